@@ -1,0 +1,310 @@
+#include "CDravelDeserializer.h"
+#include "ISoundEngine.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+using namespace irr;
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+	"the document format is little-endian and is read straight into memory");
+
+namespace
+{
+	//! Size of a record header: u16 tag and u32 payload size.
+	const long RecordHeaderSize = 6;
+}
+
+CDravelDeserializer::CDravelDeserializer(io::IReadFile* file, IrrlichtDevice* device,
+	sound::ISoundEngine* soundEngine)
+	: File(file), Device(device), SoundEngine(soundEngine), EditorHook(0),
+	CurrentSize(0), CurrentEnd(0)
+{
+	if (File)
+		File->grab();
+	if (Device)
+		Device->grab();
+	if (SoundEngine)
+		SoundEngine->grab();
+}
+
+CDravelDeserializer::~CDravelDeserializer()
+{
+	if (SoundEngine)
+		SoundEngine->drop();
+	if (Device)
+		Device->drop();
+	if (File)
+		File->drop();
+}
+
+// --- framing -----------------------------------------------------------------------------
+
+bool CDravelDeserializer::readHeader(char version[4])
+{
+	char magic[4] = { 0, 0, 0, 0 };
+	readBytes(magic, 4);
+	if (memcmp(magic, "drvl", 4) != 0 && memcmp(magic, "drvL", 4) != 0)
+		return false;
+
+	char stored[4] = { 0, 0, 0, 0 };
+	readBytes(stored, 4);
+	memcpy(version, stored, 4);
+
+	char reserved[4];
+	readBytes(reserved, 4);
+	return true;
+}
+
+u16 CDravelDeserializer::readTag()
+{
+	u16 tag = 0;
+	u32 size = 0;
+	readBytes(&tag, sizeof(tag));
+	readBytes(&size, sizeof(size));
+	CurrentSize = size;
+	CurrentEnd = getPos() + (long)size;
+	return tag;
+}
+
+void CDravelDeserializer::skipToRecordEnd()
+{
+	seek(CurrentEnd);
+}
+
+void CDravelDeserializer::pushBackTag()
+{
+	seek(CurrentEnd - (long)CurrentSize - RecordHeaderSize);
+}
+
+bool CDravelDeserializer::isAtEnd() const
+{
+	return !File || File->getPos() >= File->getSize();
+}
+
+void CDravelDeserializer::rewind()
+{
+	seek(0);
+}
+
+long CDravelDeserializer::getPos() const
+{
+	return File ? File->getPos() : 0;
+}
+
+long CDravelDeserializer::getSize() const
+{
+	return File ? File->getSize() : 0;
+}
+
+long CDravelDeserializer::getBytesLeft() const
+{
+	if (!File)
+		return 0;
+	const long left = File->getSize() - File->getPos();
+	return left > 0 ? left : 0;
+}
+
+bool CDravelDeserializer::seek(long absolutePos)
+{
+	if (!File)
+		return false;
+	// Clamped to the data so that a size pointing past the end lands at the end on
+	// every kind of read file; the enclosing record loops then stop.
+	if (absolutePos < 0)
+		absolutePos = 0;
+	if (absolutePos > File->getSize())
+		absolutePos = File->getSize();
+	return File->seek(absolutePos);
+}
+
+// --- primitives --------------------------------------------------------------------------
+
+s32 CDravelDeserializer::readBytes(void* buffer, u32 count)
+{
+	if (!File || count == 0)
+		return 0;
+	const s32 got = File->read(buffer, count);
+	return got > 0 ? got : 0;
+}
+
+namespace
+{
+	//! Reads sizeof(T) bytes into a zeroed value: a short read leaves the missing bytes zero.
+	template <class T>
+	T readRaw(CDravelDeserializer* reader)
+	{
+		T value;
+		memset(&value, 0, sizeof(value));
+		reader->readBytes(&value, sizeof(value));
+		return value;
+	}
+}
+
+s32 CDravelDeserializer::readInt()
+{
+	return readRaw<s32>(this);
+}
+
+u32 CDravelDeserializer::readUInt()
+{
+	return readRaw<u32>(this);
+}
+
+s16 CDravelDeserializer::readShort()
+{
+	return readRaw<s16>(this);
+}
+
+f32 CDravelDeserializer::readFloat()
+{
+	return readRaw<f32>(this);
+}
+
+u8 CDravelDeserializer::readByte()
+{
+	return readRaw<u8>(this);
+}
+
+bool CDravelDeserializer::readBool()
+{
+	return readByte() != 0;
+}
+
+bool CDravelDeserializer::readString(core::stringc& target)
+{
+	const u32 length = readUInt();
+	if (length == 0)
+	{
+		target = "";
+		return true;
+	}
+	// A length that the remaining data cannot hold is treated like one that cannot be
+	// allocated, so a corrupt count never costs a large allocation.
+	if (length > MaxStringLength || (long)length > getBytesLeft())
+		return false;
+
+	std::vector<char> text;
+	try
+	{
+		text.resize(length);
+	}
+	catch (const std::bad_alloc&)
+	{
+		return false;
+	}
+	const s32 got = readBytes(text.data(), length);
+	const size_t used = strnlen(text.data(), (size_t)got);
+	target = core::stringc(text.data(), (u32)used);
+	return true;
+}
+
+core::stringc CDravelDeserializer::readString()
+{
+	core::stringc text;
+	readString(text);
+	return text;
+}
+
+core::vector2df CDravelDeserializer::readVector2()
+{
+	const f32 x = readFloat();
+	const f32 y = readFloat();
+	return core::vector2df(x, y);
+}
+
+core::vector3df CDravelDeserializer::readVector3()
+{
+	f32 v[3] = { 0.f, 0.f, 0.f };
+	readBytes(v, sizeof(v));
+	return core::vector3df(v[0], v[1], v[2]);
+}
+
+video::SColorf CDravelDeserializer::readColorf()
+{
+	f32 c[4] = { 0.f, 0.f, 0.f, 0.f };
+	readBytes(c, sizeof(c));
+	return video::SColorf(c[0], c[1], c[2], c[3]);
+}
+
+video::SColor CDravelDeserializer::readColor()
+{
+	return video::SColor(readUInt());
+}
+
+core::quaternion CDravelDeserializer::readQuaternion()
+{
+	// Stored W first; the in-memory order is X, Y, Z, W.
+	f32 q[4] = { 0.f, 0.f, 0.f, 0.f };
+	readBytes(q, sizeof(q));
+	return core::quaternion(q[1], q[2], q[3], q[0]);
+}
+
+core::matrix4 CDravelDeserializer::readMatrix()
+{
+	f32 m[16];
+	memset(m, 0, sizeof(m));
+	readBytes(m, sizeof(m));
+	core::matrix4 result(core::matrix4::EM4CONST_NOTHING);
+	result.setM(m);
+	result.setDefinitelyIdentityMatrix(false);
+	return result;
+}
+
+core::aabbox3df CDravelDeserializer::readBox()
+{
+	const core::vector3df minEdge = readVector3();
+	const core::vector3df maxEdge = readVector3();
+	return core::aabbox3df(minEdge, maxEdge);
+}
+
+// --- references --------------------------------------------------------------------------
+
+core::stringc CDravelDeserializer::readFileReference()
+{
+	core::stringc name;
+	readString(name);
+	const u32 length = name.size();
+
+	if (length >= 2 && name[0] == '#')
+		return name;
+	const bool absolute = length >= 3 && name[1] == ':';
+	if (absolute || length == 0 || !File)
+		return name;
+
+	// Relative names are taken relative to the folder of the data being read.
+	core::stringc folder = File->getFileName();
+	folder.replace('\\', '/');
+	const s32 slash = folder.findLast('/');
+	if (slash < 0)
+		return name;
+	return folder.subString(0, (u32)slash + 1) + name;
+}
+
+video::ITexture* CDravelDeserializer::readTextureReference()
+{
+	const core::stringc name = readFileReference();
+	if (name.size() == 0 || !Device || !Device->getVideoDriver())
+		return 0;
+
+	video::IVideoDriver* driver = Device->getVideoDriver();
+	video::ITexture* texture = driver->findTexture(name);
+	if (!texture)
+		texture = driver->getTexture(name);
+	if (!texture)
+	{
+		const s32 doubleSlash = name.find("//");
+		if (doubleSlash >= 0)
+			texture = driver->getTexture(name.subString((u32)doubleSlash + 1, name.size()));
+	}
+	return texture;
+}
+
+scene::IAnimatedMesh* CDravelDeserializer::readMeshReference()
+{
+	const core::stringc name = readFileReference();
+	if (name.size() == 0 || !Device || !Device->getSceneManager())
+		return 0;
+	return Device->getSceneManager()->getMeshCache()->getMeshByName(name);
+}
