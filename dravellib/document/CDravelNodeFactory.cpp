@@ -1,0 +1,109 @@
+#include "CDravelNodeFactory.h"
+#include "CDravelDeserializer.h"
+#include "IDravelSerializationSupport.h"
+
+using namespace irr;
+
+namespace
+{
+	typedef scene::ISceneNode* (*NodeCreator)(CDravelDeserializer* reader, scene::ISceneNode* parent,
+		scene::ISceneManager* sceneManager, s32 id, const core::vector3df& position);
+
+	struct SNodeClass
+	{
+		u32 Code;
+		CDravelNodeFactory::E_POSITION_USE PositionUse;
+		//! Null while the class does not exist.
+		NodeCreator Create;
+	};
+
+	const SNodeClass NodeClasses[] =
+	{
+		{ CDravelNodeFactory::makeTypeCode('d','m','s','h'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ CDravelNodeFactory::makeTypeCode('d','s','k','y'), CDravelNodeFactory::EPU_NEVER, 0 },
+		{ CDravelNodeFactory::makeTypeCode('d','a','n','m'), CDravelNodeFactory::EPU_SET_POSITION, 0 },
+		{ CDravelNodeFactory::makeTypeCode('d','c','a','m'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ CDravelNodeFactory::makeTypeCode('d','l','g','h'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ CDravelNodeFactory::makeTypeCode('d','b','l','l'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ CDravelNodeFactory::makeTypeCode('d','d','y','t'), CDravelNodeFactory::EPU_NEVER, 0 },
+		{ CDravelNodeFactory::makeTypeCode('d','p','t','h'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ CDravelNodeFactory::makeTypeCode('d','2','d','o'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ CDravelNodeFactory::makeTypeCode('d','3','d','s'), CDravelNodeFactory::EPU_SET_POSITION, 0 },
+		{ CDravelNodeFactory::makeTypeCode('h','s','p','t'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+	};
+
+	const SNodeClass* findClass(u32 typeCode)
+	{
+		for (const SNodeClass& entry : NodeClasses)
+		{
+			if (entry.Code == typeCode)
+				return &entry;
+		}
+		return 0;
+	}
+}
+
+core::stringc CDravelNodeFactory::codeToString(u32 typeCode)
+{
+	core::stringc text;
+	for (u32 i = 0; i < 4; ++i)
+	{
+		const c8 letter = static_cast<c8>((typeCode >> (8 * i)) & 0xFF);
+		text.append(letter >= 32 && letter < 127 ? letter : '?');
+	}
+	return text;
+}
+
+bool CDravelNodeFactory::isKnownCode(u32 typeCode)
+{
+	return findClass(typeCode) != 0;
+}
+
+bool CDravelNodeFactory::canCreate(u32 typeCode)
+{
+	const SNodeClass* entry = findClass(typeCode);
+	return entry && entry->Create;
+}
+
+CDravelNodeFactory::E_POSITION_USE CDravelNodeFactory::getPositionUse(u32 typeCode)
+{
+	const SNodeClass* entry = findClass(typeCode);
+	return entry ? entry->PositionUse : EPU_NEVER;
+}
+
+scene::ISceneNode* CDravelNodeFactory::createNode(u32 typeCode, CDravelDeserializer* reader,
+	scene::ISceneNode* parent, scene::ISceneManager* sceneManager, s32 id, const core::vector3df& position)
+{
+	const SNodeClass* entry = findClass(typeCode);
+	if (!entry || !entry->Create)
+		return 0;
+	const core::vector3df origin(0.f, 0.f, 0.f);
+	const bool positionToConstructor = entry->PositionUse == EPU_CONSTRUCTOR;
+	scene::ISceneNode* node = entry->Create(reader, parent, sceneManager, id,
+		positionToConstructor ? position : origin);
+	if (node && entry->PositionUse == EPU_SET_POSITION)
+		node->setPosition(position);
+	return node;
+}
+
+IDravelSerializationSupport* CDravelNodeFactory::getSerialization(scene::ISceneNode* node)
+{
+	if (!node || !isKnownCode(node->getType()))
+		return 0;
+	return dynamic_cast<IDravelSerializationSupport*>(node);
+}
+
+CDravelMetaDataContainer* CDravelNodeFactory::getMetaData(scene::ISceneNode* node)
+{
+	return 0;
+}
+
+bool CDravelNodeFactory::isActiveCamera(scene::ISceneNode* node)
+{
+	return false;
+}
+
+scene::IMesh* CDravelNodeFactory::getCollisionMesh(scene::ISceneNode* node)
+{
+	return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "CDravelScene.h"
+
+//! A view from inside a textured cube. For now the scene keeps what its record holds
+//! (name, stored values, panorama texture, node tree) and finds its cube node; hotspots
+//! and building a new cube arrive with the hotspot node.
+class CDravelPanoramaScene : public CDravelScene
+{
+public:
+	explicit CDravelPanoramaScene(irr::scene::ISceneManager* sceneManager);
+	~CDravelPanoramaScene() override;
+
+	irr::s32 getSceneType() const override { return 1; }
+	void createDefaultContent() override;
+	//! Writes the name record, the stored values, the panorama texture and the node tree.
+	void writePayload(CDravelSerializer* writer) override;
+	//! Reads the name record and the scene's sub-records; importOnly has no effect here.
+	void readPayload(CDravelDeserializer* reader, bool importOnly) override;
+
+	//! The first mesh node of the scene, found after its node tree was read; may be null.
+	irr::scene::ISceneNode* getCubeNode() const { return CubeNode; }
+	irr::video::ITexture* getPanoramaTexture() const { return PanoramaTexture; }
+	void setPanoramaTexture(irr::video::ITexture* texture);
+
+	irr::s32 R1 = 32;
+	irr::s32 R2 = 32;
+	irr::s32 S1 = 1;
+	irr::s32 S2 = 100;
+	bool S3 = true;
+
+private:
+	void findCubeNode();
+	void setCubeNode(irr::scene::ISceneNode* node);
+
+	irr::scene::ISceneNode* CubeNode;
+	irr::video::ITexture* PanoramaTexture;
+};
