@@ -1,0 +1,106 @@
+#pragma once
+
+#include <irrlicht.h>
+#include "IDravelSerializationSupport.h"
+
+class CDravelMetaDataContainer;
+
+//! A node drawing static geometry (type code dmsh).
+//!
+//! It works in one of three material regimes:
+//! - shared mesh with its own copies of the buffer materials (after setMesh),
+//! - shared mesh with read-only materials (materials come from the mesh buffers),
+//! - owned mesh (after setOwnedMesh): the node's private mesh, whose buffer materials
+//!   are the node's materials.
+//! The regime decides where getMaterial, registration and drawing take materials from.
+//!
+//! Besides the geometry it carries the document flags other parts read (collision,
+//! occludes light) and a metadata container that is shared with its clones.
+class CDravelMeshSceneNode : public irr::scene::IMeshSceneNode, public IDravelSerializationSupport
+{
+public:
+	//! The editor hook is unused by the player. A given mesh is installed as with setMesh.
+	CDravelMeshSceneNode(void* editorHook, irr::scene::ISceneNode* parent,
+		irr::scene::ISceneManager* mgr, irr::s32 id,
+		const irr::core::vector3df& position = irr::core::vector3df(0, 0, 0),
+		const irr::core::vector3df& rotation = irr::core::vector3df(0, 0, 0),
+		const irr::core::vector3df& scale = irr::core::vector3df(1, 1, 1),
+		irr::scene::IMesh* mesh = 0);
+	virtual ~CDravelMeshSceneNode();
+
+	// --- mesh --------------------------------------------------------------------------
+	//! Shares the mesh and copies its buffer materials; a null mesh is ignored.
+	virtual void setMesh(irr::scene::IMesh* mesh);
+	virtual irr::scene::IMesh* getMesh();
+	//! Makes the mesh the node's private mesh (null leaves the node without a mesh).
+	virtual void setOwnedMesh(irr::scene::IMesh* mesh);
+	//! True: give the node a new, empty private mesh (unless it owns one already).
+	//! False: drop an owned mesh, leaving the node without a mesh.
+	void setOwnedEmptyMesh(bool own);
+	bool ownsMesh() const { return OwnedMesh != 0; }
+
+	virtual void setReadOnlyMaterials(bool readonly);
+	virtual bool isReadOnlyMaterials() const;
+	//! Shadow volumes are not offered by this node.
+	virtual irr::scene::IShadowVolumeSceneNode* addShadowVolumeSceneNode(
+		const irr::scene::IMesh* shadowMesh = 0, irr::s32 id = -1,
+		bool zfailmethod = true, irr::f32 infinity = 1000.0f);
+
+	// --- document flags ------------------------------------------------------------------
+	//! The mesh takes part in the scene's collision world.
+	bool getCollision() const { return Collision; }
+	void setCollision(bool collision) { Collision = collision; }
+	bool getOccludesLight() const { return OccludesLight; }
+	void setOccludesLight(bool occludes) { OccludesLight = occludes; }
+	//! A flag the document stores and writes back without further meaning.
+	bool getFourthFlag() const { return FourthFlag; }
+	void setFourthFlag(bool flag) { FourthFlag = flag; }
+	//! The name of the file the geometry came from, kept for writing back.
+	const irr::core::stringc& getSourceName() const { return SourceName; }
+	void setSourceName(const irr::core::stringc& name) { SourceName = name; }
+
+	//! The node's metadata entries; never null.
+	CDravelMetaDataContainer* getMetaDataContainer() const { return MetaData; }
+
+	// --- scene node ------------------------------------------------------------------------
+	virtual void OnRegisterSceneNode();
+	virtual void render();
+	virtual const irr::core::aabbox3d<irr::f32>& getBoundingBox() const;
+	virtual irr::video::SMaterial& getMaterial(irr::u32 i);
+	virtual irr::u32 getMaterialCount() const;
+	virtual irr::scene::ESCENE_NODE_TYPE getType() const;
+	virtual void serializeAttributes(irr::io::IAttributes* out,
+		irr::io::SAttributeReadWriteOptions* options = 0) const;
+	virtual void deserializeAttributes(irr::io::IAttributes* in,
+		irr::io::SAttributeReadWriteOptions* options = 0);
+	virtual irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+		irr::scene::ISceneManager* newManager = 0);
+
+	// --- payload -------------------------------------------------------------------------
+	virtual void writePayload(CDravelSerializer* writer);
+	virtual void readPayload(CDravelDeserializer* reader);
+
+protected:
+	//! True when materials are taken from the mesh buffers themselves.
+	bool usesBufferMaterials() const;
+	//! The material a buffer is drawn with, or null for a missing buffer.
+	const irr::video::SMaterial* getDrawMaterial(irr::u32 i) const;
+	//! Finds which passes the node's materials need.
+	void findMaterialKinds(bool& solid, bool& transparent) const;
+	void dropMeshes();
+	void rebuildMaterials();
+	//! Copies flags and materials from another node; deep-copies an owned mesh.
+	void copyMeshState(CDravelMeshSceneNode* from);
+
+	irr::scene::IMesh* Mesh;
+	irr::scene::IMesh* OwnedMesh;
+	irr::core::array<irr::video::SMaterial> Materials;
+	irr::core::aabbox3d<irr::f32> Box;
+	irr::video::SMaterial ScratchMaterial;
+	bool ReadOnlyMaterials;
+	bool OccludesLight;
+	bool Collision;
+	bool FourthFlag;
+	irr::core::stringc SourceName;
+	CDravelMetaDataContainer* MetaData;
+};
