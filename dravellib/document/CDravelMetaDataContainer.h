@@ -1,0 +1,42 @@
+#pragma once
+
+#include "IDravelMetaDataContainer.h"
+
+class CDravelSerializer;
+class CDravelDeserializer;
+
+//! The metadata list of a node: entries read from the node's metadata record (tag 31),
+//! shared with clones through copyFrom and dropped with the container.
+class CDravelMetaDataContainer : public IDravelMetaDataContainer
+{
+public:
+	//! Record tags of the metadata record and of one entry inside it.
+	enum { MetaDataTag = 31, EntryTag = 32 };
+
+	CDravelMetaDataContainer();
+	virtual ~CDravelMetaDataContainer();
+
+	virtual irr::s32 getEntryCount() const;
+	virtual IDravelMetaDataEntry* getEntry(irr::s32 index) const;
+	virtual void addEntry(IDravelMetaDataEntry* entry);
+	virtual void removeEntry(IDravelMetaDataEntry* entry);
+	virtual IDravelMetaDataEntry* createEntry(irr::s32 type);
+	virtual void copyFrom(const IDravelMetaDataContainer* other);
+
+	//! Writes the whole tag 31 record (header included): one tag 32 record per entry,
+	//! each the entry type followed by the entry's payload.
+	void writePayload(CDravelSerializer* writer);
+
+	//! Reads a tag 31 payload: the reader stands at its first byte and its current end
+	//! is the record's end. Entries of unknown types and other tags are skipped.
+	void readPayload(CDravelDeserializer* reader);
+
+	//! Drops every entry.
+	void removeAllEntries();
+
+private:
+	CDravelMetaDataContainer(const CDravelMetaDataContainer&);
+	CDravelMetaDataContainer& operator=(const CDravelMetaDataContainer&);
+
+	irr::core::array<IDravelMetaDataEntry*> Entries;
+};
