@@ -1,6 +1,7 @@
 #include "CDravelNodeFactory.h"
 #include "CDravelDeserializer.h"
 #include "IDravelSerializationSupport.h"
+#include "DravelNodeTypes.h"
 
 using namespace irr;
 
@@ -19,17 +20,17 @@ namespace
 
 	const SNodeClass NodeClasses[] =
 	{
-		{ CDravelNodeFactory::makeTypeCode('d','m','s','h'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
-		{ CDravelNodeFactory::makeTypeCode('d','s','k','y'), CDravelNodeFactory::EPU_NEVER, 0 },
-		{ CDravelNodeFactory::makeTypeCode('d','a','n','m'), CDravelNodeFactory::EPU_SET_POSITION, 0 },
-		{ CDravelNodeFactory::makeTypeCode('d','c','a','m'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
-		{ CDravelNodeFactory::makeTypeCode('d','l','g','h'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
-		{ CDravelNodeFactory::makeTypeCode('d','b','l','l'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
-		{ CDravelNodeFactory::makeTypeCode('d','d','y','t'), CDravelNodeFactory::EPU_NEVER, 0 },
-		{ CDravelNodeFactory::makeTypeCode('d','p','t','h'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
-		{ CDravelNodeFactory::makeTypeCode('d','2','d','o'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
-		{ CDravelNodeFactory::makeTypeCode('d','3','d','s'), CDravelNodeFactory::EPU_SET_POSITION, 0 },
-		{ CDravelNodeFactory::makeTypeCode('h','s','p','t'), CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ DravelNodeType::Mesh, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ DravelNodeType::SkyBox, CDravelNodeFactory::EPU_NEVER, 0 },
+		{ DravelNodeType::AnimatedMesh, CDravelNodeFactory::EPU_SET_POSITION, 0 },
+		{ DravelNodeType::Camera, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ DravelNodeType::Light, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ DravelNodeType::Billboard, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ DravelNodeType::DummyTransformation, CDravelNodeFactory::EPU_NEVER, 0 },
+		{ DravelNodeType::Path, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ DravelNodeType::Overlay2D, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ DravelNodeType::Sound3D, CDravelNodeFactory::EPU_SET_POSITION, 0 },
+		{ DravelNodeType::Hotspot, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
 	};
 
 	const SNodeClass* findClass(u32 typeCode)
@@ -41,17 +42,6 @@ namespace
 		}
 		return 0;
 	}
-}
-
-core::stringc CDravelNodeFactory::codeToString(u32 typeCode)
-{
-	core::stringc text;
-	for (u32 i = 0; i < 4; ++i)
-	{
-		const c8 letter = static_cast<c8>((typeCode >> (8 * i)) & 0xFF);
-		text.append(letter >= 32 && letter < 127 ? letter : '?');
-	}
-	return text;
 }
 
 bool CDravelNodeFactory::isKnownCode(u32 typeCode)

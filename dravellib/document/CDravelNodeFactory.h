@@ -10,8 +10,7 @@ class CDravelMetaDataContainer;
 //! few questions the scene and node tree readers ask about a node without knowing its
 //! class.
 //!
-//! Type codes are four ASCII letters packed like the engine's own node type identifiers:
-//! the first letter is the lowest byte.
+//! Type codes are those of DravelNodeType.
 class CDravelNodeFactory
 {
 public:
@@ -25,22 +24,6 @@ public:
 		//! The node stays at the origin.
 		EPU_NEVER
 	};
-
-	//! Packs four letters into a type code, first letter lowest.
-	static constexpr irr::u32 makeTypeCode(char a, char b, char c, char d)
-	{
-		return static_cast<irr::u32>(static_cast<irr::u8>(a))
-			| (static_cast<irr::u32>(static_cast<irr::u8>(b)) << 8)
-			| (static_cast<irr::u32>(static_cast<irr::u8>(c)) << 16)
-			| (static_cast<irr::u32>(static_cast<irr::u8>(d)) << 24);
-	}
-	//! The engine node type of a four-letter code such as "dmsh".
-	static irr::scene::ESCENE_NODE_TYPE typeOf(const char* code)
-	{
-		return static_cast<irr::scene::ESCENE_NODE_TYPE>(makeTypeCode(code[0], code[1], code[2], code[3]));
-	}
-	//! The four letters of a type code (non-printable bytes become '?').
-	static irr::core::stringc codeToString(irr::u32 typeCode);
 
 	//! True when the code names one of the document's node classes (all eleven codes,
 	//! whether or not their class is available yet).
@@ -65,4 +48,8 @@ public:
 	static bool isActiveCamera(irr::scene::ISceneNode* node);
 	//! The mesh of a mesh node marked for collision, or null.
 	static irr::scene::IMesh* getCollisionMesh(irr::scene::ISceneNode* node);
+
+	//! Node records nested deeper than this are skipped by size, so a hostile document
+	//! cannot exhaust the stack.
+	static const irr::s32 MaxNodeDepth = 256;
 };

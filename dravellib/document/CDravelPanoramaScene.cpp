@@ -2,6 +2,7 @@
 #include "CDravelDeserializer.h"
 #include "CDravelSerializer.h"
 #include "CDravelNodeFactory.h"
+#include "DravelNodeTypes.h"
 
 using namespace irr;
 
@@ -56,7 +57,7 @@ void CDravelPanoramaScene::setCubeNode(scene::ISceneNode* node)
 void CDravelPanoramaScene::findCubeNode()
 {
 	if (SceneManager)
-		setCubeNode(SceneManager->getSceneNodeFromType(CDravelNodeFactory::typeOf("dmsh")));
+		setCubeNode(SceneManager->getSceneNodeFromType(DravelNodeType::Mesh));
 }
 
 void CDravelPanoramaScene::writePayload(CDravelSerializer* writer)

@@ -2,6 +2,7 @@
 #include "CDravelDeserializer.h"
 #include "CDravelSerializer.h"
 #include "CDravelNodeFactory.h"
+#include "DravelNodeTypes.h"
 
 using namespace irr;
 
@@ -80,7 +81,7 @@ scene::ICameraSceneNode* CDravelScene::findActiveCamera() const
 	if (!SceneManager)
 		return 0;
 	core::array<scene::ISceneNode*> cameras;
-	SceneManager->getSceneNodesFromType(CDravelNodeFactory::typeOf("dcam"), cameras);
+	SceneManager->getSceneNodesFromType(DravelNodeType::Camera, cameras);
 	for (u32 i = 0; i < cameras.size(); ++i)
 	{
 		if (CDravelNodeFactory::isActiveCamera(cameras[i]))
@@ -95,7 +96,7 @@ scene::IMetaTriangleSelector* CDravelScene::createCollisionSelector(bool assignT
 		return 0;
 	scene::IMetaTriangleSelector* world = SceneManager->createMetaTriangleSelector();
 	core::array<scene::ISceneNode*> meshNodes;
-	SceneManager->getSceneNodesFromType(CDravelNodeFactory::typeOf("dmsh"), meshNodes);
+	SceneManager->getSceneNodesFromType(DravelNodeType::Mesh, meshNodes);
 	for (u32 i = 0; i < meshNodes.size(); ++i)
 	{
 		scene::ISceneNode* node = meshNodes[i];
