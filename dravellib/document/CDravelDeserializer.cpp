@@ -10,16 +10,10 @@ using namespace irr;
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 	"the document format is little-endian and is read straight into memory");
 
-namespace
-{
-	//! Size of a record header: u16 tag and u32 payload size.
-	const long RecordHeaderSize = 6;
-}
-
 CDravelDeserializer::CDravelDeserializer(io::IReadFile* file, IrrlichtDevice* device,
 	sound::ISoundEngine* soundEngine)
 	: File(file), Device(device), SoundEngine(soundEngine), EditorHook(0),
-	CurrentSize(0), CurrentEnd(0)
+	CurrentSize(0), CurrentEnd(0), TagStart(0)
 {
 	if (File)
 		File->grab();
@@ -61,6 +55,7 @@ u16 CDravelDeserializer::readTag()
 {
 	u16 tag = 0;
 	u32 size = 0;
+	TagStart = getPos();
 	readBytes(&tag, sizeof(tag));
 	readBytes(&size, sizeof(size));
 	CurrentSize = size;
@@ -75,7 +70,9 @@ void CDravelDeserializer::skipToRecordEnd()
 
 void CDravelDeserializer::pushBackTag()
 {
-	seek(CurrentEnd - (long)CurrentSize - RecordHeaderSize);
+	// Returns to where the header started rather than six bytes back, so that a header
+	// cut short by the end of the data never moves the position before it.
+	seek(TagStart);
 }
 
 bool CDravelDeserializer::isAtEnd() const

@@ -102,4 +102,6 @@ private:
 	void* EditorHook;
 	irr::u32 CurrentSize;
 	long CurrentEnd;
+	//! Position of the record header read last, where pushBackTag returns to.
+	long TagStart;
 };
