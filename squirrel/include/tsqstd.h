@@ -8,7 +8,13 @@
 #ifndef TSQSTD_H_INCLUDED
 #define TSQSTD_H_INCLUDED
 
-struct TsqVM;
+#include "tsq.h"
+
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 void tsqstd_register_mathlib(TsqVM* v);
 void tsqstd_register_bloblib(TsqVM* v);
@@ -19,8 +25,51 @@ void tsqstd_register_iolib(TsqVM* v);
 
 void tsqstd_register_all(TsqVM* v);
 
+// ---- Error reports -----------------------------------------------------------
+
 // Installs the run-time error handler and the compiler error handler that print
 // the error report through the VM's print function.
 void tsqstd_set_error_handlers(TsqVM* v);
+// Prints the CALLSTACK and LOCALS part of the report for the current stack.
+void tsqstd_print_callstack(TsqVM* v);
+
+// ---- Strings -----------------------------------------------------------------
+
+// Formats like the script function `format`: the format string is at stack
+// index `fmtidx`, its arguments follow it. On success *out points at the
+// result in the VM's scratch pad (valid until the scratch pad is used again)
+// and *len is its length. On failure the last error holds the message.
+TsqResult tsqstd_format(TsqVM* v, TsqInteger fmtidx, TsqInteger* len, char** out);
+
+// ---- Blobs -------------------------------------------------------------------
+
+// Pushes a new blob of `size` zero bytes and returns its buffer (NULL and
+// nothing pushed if it cannot be created).
+void* tsqstd_create_blob(TsqVM* v, TsqInteger size);
+// Buffer of the blob at `idx`.
+TsqResult tsqstd_get_blob(TsqVM* v, TsqInteger idx, void** ptr);
+// Length of the blob at `idx`, or -1 if the value is not a blob.
+TsqInteger tsqstd_get_blob_size(TsqVM* v, TsqInteger idx);
+
+// ---- Files -------------------------------------------------------------------
+
+// Pushes a `file` instance over an open C stream; with `own` the stream is
+// closed when the instance dies.
+TsqResult tsqstd_create_file(TsqVM* v, FILE* file, TsqBool own);
+// The C stream of the file instance at `idx`.
+TsqResult tsqstd_get_file(TsqVM* v, TsqInteger idx, FILE** file);
+
+// Compiles a source file and pushes its chunk closure. Only source text is
+// accepted: a compiled-closure image is refused with an error.
+TsqResult tsqstd_load_file(TsqVM* v, const char* path, TsqBool printerror);
+// Loads the file and calls it with the value on top of the stack as `this`
+// (the value is consumed; pushes the result if `retval`).
+TsqResult tsqstd_do_file(TsqVM* v, const char* path, TsqBool retval, TsqBool printerror);
+// Writes the source-level form of the closure on top of the stack to `path`.
+TsqResult tsqstd_write_closure_to_file(TsqVM* v, const char* path);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif
