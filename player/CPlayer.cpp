@@ -1,0 +1,662 @@
+#include "CPlayer.h"
+
+#include "CDiskReadFile.h"
+#include "CDravel3DScene.h"
+#include "CDravelDocument.h"
+#include "CDravelScene.h"
+#include "CDravelVariable.h"
+#include "CPlayerBehaviourRules.h"
+#include "CPlayerPlatform.h"
+#include "CPlayerTrailer.h"
+#include "CStagehandServices.h"
+#include "IScriptEngine.h"
+#include "ISoundEngine.h"
+
+#include <cstdio>
+#include <vector>
+
+using namespace irr;
+
+CPlayer* CPlayer::Instance = 0;
+
+namespace
+{
+const wchar_t LoadingText[] = L"Tenvara Engine Loading...";
+const wchar_t LoadingCaption[] = L"Tenvara Engine, Loading...";
+const wchar_t TestingCaption[] = L" - Testing. Press ESCAPE to close";
+const wchar_t ConsoleTitle[] = L"Tenvara Debug Console";
+const u32 MaxConsoleItemsBeforeAdd = 30;
+
+//! Widens 8-bit text byte by byte (no code page): every byte becomes the code point of
+//! the same value.
+void appendWidened(core::stringw& target, const c8* text)
+{
+	if (!text)
+		return;
+	for (const u8* p = (const u8*)text; *p; ++p)
+		target.append((wchar_t)*p);
+}
+
+//! Names are equal when they have the same length and differ at most in the case of
+//! the ASCII letters A-Z.
+bool namesMatch(const core::stringc& a, const c8* b, u32 bLength)
+{
+	if (a.size() != bLength)
+		return false;
+	for (u32 i = 0; i < bLength; ++i)
+	{
+		c8 x = a[i];
+		c8 y = b[i];
+		if (x >= 'A' && x <= 'Z')
+			x = (c8)(x - 'A' + 'a');
+		if (y >= 'A' && y <= 'Z')
+			y = (c8)(y - 'A' + 'a');
+		if (x != y)
+			return false;
+	}
+	return true;
+}
+
+bool containsNode(scene::ISceneNode* root, scene::ISceneNode* wanted)
+{
+	if (root == wanted)
+		return true;
+	const core::list<scene::ISceneNode*>& children = root->getChildren();
+	for (core::list<scene::ISceneNode*>::ConstIterator it = children.begin(); it != children.end(); ++it)
+		if (containsNode(*it, wanted))
+			return true;
+	return false;
+}
+
+//! Button number for the script handlers: 0 left, 1 right, 2 middle; -1 for others.
+s32 buttonOf(EMOUSE_INPUT_EVENT kind, bool& released)
+{
+	released = false;
+	switch (kind)
+	{
+	case EMIE_LMOUSE_PRESSED_DOWN: return 0;
+	case EMIE_RMOUSE_PRESSED_DOWN: return 1;
+	case EMIE_MMOUSE_PRESSED_DOWN: return 2;
+	case EMIE_LMOUSE_LEFT_UP: released = true; return 0;
+	case EMIE_RMOUSE_LEFT_UP: released = true; return 1;
+	case EMIE_MMOUSE_LEFT_UP: released = true; return 2;
+	default: return -1;
+	}
+}
+}
+
+CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatform* platform)
+	: Platform(platform), OwnPlatform(0), Device(0), ExecutableFile(0), Document(0), ScriptEngine(0),
+	  SoundEngine(0), Services(0), DebugConsole(0), CloseOnEscape(false), Debug(debug),
+	  Windowed(windowed), InFrameCallback(false), CurrentSceneManager(0), CurrentWorldSelector(0),
+	  PendingCamera(0)
+{
+	Instance = this;
+	if (!Platform)
+		Platform = OwnPlatform = new CPlayerPlatform();
+
+	readTrailer();
+	if (!createDeviceWithFallback())
+		return;
+	drawLoadingScreen();
+	updateWindowCaption(true);
+
+	SoundEngine = Platform->createSoundEngine();
+	Services = new stagehand::CStagehandServices(Device, SoundEngine);
+	Document = new CDravelDocument(Device, SoundEngine);
+	loadDocumentFromExecutable();
+	Services->setControlInterface(this);
+	Services->setDocument(Document);
+
+	if (Debug)
+		createDebugConsole();
+	CloseOnEscape = true;
+	updateWindowCaption(false);
+
+	ScriptEngine = Platform->createScriptEngine(Device, SoundEngine);
+	registerScriptFunctions();
+	startScene(Document->getStartScene());
+
+	if (scriptFile)
+		replaceScriptFromFile(scriptFile);
+	runDocumentScript();
+}
+
+CPlayer::~CPlayer()
+{
+	for (u32 i = 0; i < InitializedScenes.size(); ++i)
+		if (InitializedScenes[i].WorldSelector)
+			InitializedScenes[i].WorldSelector->drop();
+	InitializedScenes.clear();
+	CurrentWorldSelector = 0;
+
+	for (u32 i = 0; i < Variables.size(); ++i)
+		Variables[i]->drop();
+	Variables.clear();
+
+	if (SoundEngine)
+		SoundEngine->drop();
+	SoundEngine = 0;
+
+	if (CurrentSceneManager)
+		CurrentSceneManager->drop();
+	CurrentSceneManager = 0;
+
+	if (ScriptEngine)
+		ScriptEngine->drop();
+	ScriptEngine = 0;
+
+	DebugConsole = 0;
+	if (Device)
+	{
+		// The device may outlive this object (the document holds it until the end).
+		Device->setEventReceiver(0);
+		Device->drop();
+	}
+	Device = 0;
+
+	if (Services)
+		Services->drop();
+	Services = 0;
+
+	if (ExecutableFile)
+		ExecutableFile->drop();
+	ExecutableFile = 0;
+
+	for (u32 i = 0; i < ESH_COUNT; ++i)
+		ScriptHandlers[i] = "";
+
+	// The document holds the scenes and its own reference to the device; releasing it
+	// last frees the scene managers and then the device and its window.
+	if (Document)
+		Document->drop();
+	Document = 0;
+
+	delete OwnPlatform;
+	if (Instance == this)
+		Instance = 0;
+}
+
+// --- start-up ---------------------------------------------------------------------------
+
+void CPlayer::readTrailer()
+{
+	CPlayerTrailer::setDefaults(Trailer);
+	Trailer.Magic = 0;
+	Trailer.Reserved1 = 0;
+
+	const core::stringc path = Platform->getExecutablePath();
+	if (path.empty())
+		return;
+	ExecutableFile = CDiskReadFile::open(path);
+	if (!ExecutableFile)
+		return;
+
+	u8 bytes[CPlayerTrailer::ByteSize];
+	const long size = ExecutableFile->getSize();
+	if (size < (long)CPlayerTrailer::ByteSize || !ExecutableFile->seek(size - CPlayerTrailer::ByteSize)
+		|| ExecutableFile->read(bytes, CPlayerTrailer::ByteSize) != (s32)CPlayerTrailer::ByteSize)
+		return;
+
+	Trailer = CPlayerTrailer::decode(bytes);
+	if (!CPlayerTrailer::hasMagic(Trailer))
+		CPlayerTrailer::setDefaults(Trailer);
+}
+
+SIrrlichtCreationParameters CPlayer::makeCreationParameters() const
+{
+	SIrrlichtCreationParameters p;
+	// The engine knows driver types 0 to EDT_COUNT - 1; any other value (a negative byte
+	// included) asks for a driver that does not exist and so fails like one.
+	const s32 driver = CPlayerTrailer::getDriverType(Trailer);
+	p.DriverType = (driver >= 0 && driver < (s32)video::EDT_COUNT) ? (video::E_DRIVER_TYPE)driver : video::EDT_COUNT;
+	p.WindowSize = core::dimension2du((u32)Trailer.WindowWidth, (u32)Trailer.WindowHeight);
+	p.Bits = Trailer.Bits;
+	p.ZBufferBits = Trailer.ZBufferBits;
+	p.Fullscreen = Trailer.Fullscreen != 0 && !Windowed;
+	p.Stencilbuffer = Trailer.Stencilbuffer != 0;
+	p.Vsync = Trailer.Vsync != 0;
+	// The engine takes a sample count; 0 and 1 both mean no anti-aliasing.
+	p.AntiAlias = Trailer.AntiAlias == 0 ? 0 : (Trailer.AntiAlias >= 2 ? Trailer.AntiAlias : 4);
+	p.WithAlphaChannel = false;
+	p.IgnoreInput = false;
+	p.HighPrecisionFPU = false;
+	p.EventReceiver = const_cast<CPlayer*>(this);
+	p.WindowId = 0;
+	return p;
+}
+
+bool CPlayer::createDeviceWithFallback()
+{
+	CreationParameters = makeCreationParameters();
+	Device = Platform->createDevice(CreationParameters);
+
+	// Up to three more passes, each trying Direct3D 8 and then OpenGL; the second pass
+	// gives up fullscreen, the third also the stencil buffer.
+	for (s32 pass = 1; !Device && pass <= 3; ++pass)
+	{
+		if (pass >= 2)
+			CreationParameters.Fullscreen = false;
+		if (pass >= 3)
+			CreationParameters.Stencilbuffer = false;
+		CreationParameters.DriverType = video::EDT_DIRECT3D8;
+		Device = Platform->createDevice(CreationParameters);
+		if (!Device)
+		{
+			CreationParameters.DriverType = video::EDT_OPENGL;
+			Device = Platform->createDevice(CreationParameters);
+		}
+	}
+	return Device != 0;
+}
+
+void CPlayer::drawLoadingScreen()
+{
+	video::IVideoDriver* driver = Device->getVideoDriver();
+	gui::IGUIFont* font = Device->getGUIEnvironment()->getBuiltInFont();
+	const core::dimension2du screen = driver->getScreenSize();
+	driver->beginScene(true, true, video::SColor(0xFF000000));
+	if (font)
+		font->draw(LoadingText, core::rect<s32>(0, 0, (s32)screen.Width, (s32)screen.Height),
+			video::SColor(0xFFFFFFFF), true, true, 0);
+	driver->endScene();
+}
+
+void CPlayer::updateWindowCaption(bool loading)
+{
+	core::stringw caption;
+	if (Document)
+		appendWidened(caption, Document->getSettings().Caption.c_str());
+	if (loading)
+		caption += LoadingCaption;
+	else if (CloseOnEscape)
+		caption += TestingCaption;
+	WindowCaption = caption;
+	if (Device)
+		Device->setWindowCaption(WindowCaption.c_str());
+}
+
+void CPlayer::loadDocumentFromExecutable()
+{
+	if (!CPlayerTrailer::hasMagic(Trailer) || !ExecutableFile)
+		return;
+	// The window never reaches past the end of the executable, so a trailer with
+	// offsets outside the file cannot make the loader read bytes of another place.
+	const long fileSize = ExecutableFile->getSize();
+	if ((long)Trailer.DocumentOffset > fileSize)
+		return;
+	long windowSize = (long)Trailer.DocumentSize;
+	if (windowSize > fileSize - (long)Trailer.DocumentOffset)
+		windowSize = fileSize - (long)Trailer.DocumentOffset;
+	if (!ExecutableFile->seek((long)Trailer.DocumentOffset))
+		return;
+
+	io::IReadFile* window = Device->getFileSystem()->createLimitReadFile("archive", ExecutableFile,
+		ExecutableFile->getPos(), windowSize);
+	if (!window)
+		return;
+	Document->load(window);
+	window->drop();
+}
+
+void CPlayer::createDebugConsole()
+{
+	const s32 width = (s32)CreationParameters.WindowSize.Width;
+	const s32 height = (s32)CreationParameters.WindowSize.Height;
+	const s32 consoleWidth = core::min_(width, 400);
+	const s32 consoleHeight = core::min_(height, 100);
+	DebugConsole = Device->getGUIEnvironment()->addListBox(
+		core::rect<s32>(width - consoleWidth, 0, width, consoleHeight), 0, -1, true);
+	if (!DebugConsole)
+		return;
+	DebugConsole->addItem(ConsoleTitle);
+	DebugConsole->setVisible(false);
+	DebugConsole->setAutoScrollEnabled(true);
+}
+
+void CPlayer::registerScriptFunctions()
+{
+	// The player's own script functions join the script engine with the script API.
+	if (!ScriptEngine)
+		return;
+}
+
+void CPlayer::replaceScriptFromFile(const c8* scriptFile)
+{
+	FILE* file = fopen(scriptFile, "rb");
+	if (!file)
+	{
+		core::stringw line(L"Warning: could not open script file ");
+		appendWidened(line, scriptFile);
+		printToConsole(line.c_str());
+		return;
+	}
+	long length = -1;
+	if (fseek(file, 0, SEEK_END) == 0)
+		length = ftell(file);
+	if (length <= 0 || fseek(file, 0, SEEK_SET) != 0)
+	{
+		fclose(file);
+		return;
+	}
+	std::vector<c8> text((size_t)length + 1, 0);
+	const size_t got = fread(text.data(), 1, (size_t)length, file);
+	fclose(file);
+	text[got] = 0;
+	Document->setScriptText(core::stringc(text.data()));
+}
+
+void CPlayer::runDocumentScript()
+{
+	if (ScriptEngine && !Document->getScriptText().empty())
+		ScriptEngine->executeCode(Document->getScriptText().c_str());
+}
+
+void CPlayer::setCloseOnEscape(bool closeOnEscape)
+{
+	CloseOnEscape = closeOnEscape;
+	updateWindowCaption(false);
+}
+
+void CPlayer::setScriptHandler(E_SCRIPT_HANDLER handler, const c8* functionName)
+{
+	if (handler >= 0 && handler < ESH_COUNT)
+		ScriptHandlers[handler] = functionName ? functionName : "";
+}
+
+const core::stringc& CPlayer::getScriptHandler(E_SCRIPT_HANDLER handler) const
+{
+	static const core::stringc none;
+	return (handler >= 0 && handler < ESH_COUNT) ? ScriptHandlers[handler] : none;
+}
+
+// --- frame loop ---------------------------------------------------------------------------
+
+void CPlayer::run()
+{
+	if (!Device)
+		return;
+	// Start one interval in the past so that the first pass draws at once.
+	u32 lastFrameTime = Device->getTimer()->getTime() - FrameInterval;
+	if (!Device->run())
+		return;
+	do
+	{
+		switch (runPass(lastFrameTime, Device->isWindowActive()))
+		{
+		case ELP_IDLE:
+			Device->sleep(100);
+			break;
+		case ELP_THROTTLED:
+			Device->sleep(1);
+			break;
+		default:
+			break;
+		}
+	} while (Device->run());
+}
+
+CPlayer::E_LOOP_PASS CPlayer::runPass(u32& lastFrameTime, bool windowActive)
+{
+	if (!Device || !windowActive)
+		return ELP_IDLE;
+	const u32 now = Device->getTimer()->getTime();
+	if (now < lastFrameTime + FrameInterval)
+		return ELP_THROTTLED;
+	lastFrameTime = now;
+	drawFrame();
+	return ELP_DREW;
+}
+
+void CPlayer::drawFrame()
+{
+	if (!Device)
+		return;
+	video::IVideoDriver* driver = Device->getVideoDriver();
+	driver->beginScene(true, true, getClearColor());
+	if (CurrentSceneManager)
+		CurrentSceneManager->drawAll();
+	callFrameFunction();
+	Device->getGUIEnvironment()->drawAll();
+	driver->endScene();
+	updateSoundListener();
+	activatePendingCamera();
+}
+
+video::SColor CPlayer::getClearColor() const
+{
+	// Always the start scene's background, also while another scene is shown.
+	if (Document)
+		if (CDravelScene* start = Document->getStartScene())
+			return start->getBackgroundColor();
+	return video::SColor(0xFF000000);
+}
+
+void CPlayer::callFrameFunction()
+{
+	if (!ScriptEngine || ScriptHandlers[ESH_FRAME].empty())
+		return;
+	const core::stringc name = ScriptHandlers[ESH_FRAME];
+	InFrameCallback = true;
+	ScriptEngine->callFunction(name.c_str());
+	InFrameCallback = false;
+}
+
+void CPlayer::updateSoundListener()
+{
+	if (!CurrentSceneManager || !SoundEngine)
+		return;
+	scene::ICameraSceneNode* camera = CurrentSceneManager->getActiveCamera();
+	if (!camera)
+		return;
+	const core::vector3df position = camera->getAbsolutePosition();
+	SoundEngine->setListener(position, camera->getTarget() - position, camera->getUpVector(),
+		core::vector3df(0.f, 1.f, 0.f));
+}
+
+void CPlayer::activatePendingCamera()
+{
+	if (!PendingCamera || !CurrentSceneManager)
+		return;
+	// Identity search only: the pending camera holds no reference and is never touched
+	// until it is found in the current tree.
+	if (!containsNode(CurrentSceneManager->getRootSceneNode(), PendingCamera))
+		return;
+	CurrentSceneManager->setActiveCamera(PendingCamera);
+	PendingCamera = 0;
+}
+
+// --- scenes -------------------------------------------------------------------------------
+
+void CPlayer::switchToScene(const c8* sceneName)
+{
+	if (!Document || !sceneName)
+		return;
+	for (u32 i = 0; i < Document->getSceneCount(); ++i)
+	{
+		CDravelScene* scene = Document->getScene((s32)i);
+		if (scene && scene->getName() == sceneName)
+		{
+			startScene(scene);
+			return;
+		}
+	}
+	core::stringw line(L"The scene does not exist: ");
+	appendWidened(line, sceneName);
+	printToConsole(line.c_str());
+}
+
+void CPlayer::setActiveCamera(scene::ICameraSceneNode* camera)
+{
+	if (camera)
+		PendingCamera = camera;
+}
+
+ITNVariable* CPlayer::getVariable(const c8* name, bool createIfNotExist)
+{
+	if (!name)
+		return 0;
+	const u32 length = (u32)strlen(name);
+	for (u32 i = 0; i < Variables.size(); ++i)
+		if (namesMatch(Variables[i]->getNameString(), name, length))
+			return Variables[i];
+	if (!createIfNotExist)
+		return 0;
+	CDravelVariable* variable = new CDravelVariable();
+	variable->setName(name);
+	Variables.push_back(variable);
+	return variable;
+}
+
+CPlayer::SInitializedSceneData* CPlayer::findInitializedScene(CDravelScene* scene)
+{
+	for (u32 i = 0; i < InitializedScenes.size(); ++i)
+		if (InitializedScenes[i].Scene == scene)
+			return &InitializedScenes[i];
+	return 0;
+}
+
+void CPlayer::startScene(CDravelScene* scene)
+{
+	if (!scene)
+		return;
+	const bool is3D = scene->getSceneType() == 0;
+
+	if (CurrentSceneManager)
+		CurrentSceneManager->drop();
+	CurrentSceneManager = scene->getSceneManager();
+	if (!CurrentSceneManager)
+		return;
+	CurrentSceneManager->grab();
+	if (ScriptEngine)
+		ScriptEngine->setSceneManager(CurrentSceneManager);
+
+	io::IFileSystem* fileSystem = Device ? Device->getFileSystem() : 0;
+	if (SInitializedSceneData* entry = findInitializedScene(scene))
+	{
+		CurrentWorldSelector = entry->WorldSelector;
+		setCursorVisible(!CPlayerBehaviourRules::cameraHidesCursor(
+			CurrentSceneManager->getActiveCamera(), true, fileSystem));
+		return;
+	}
+
+	scene::ITriangleSelector* selector = scene->createCollisionSelector(true);
+	CurrentWorldSelector = selector;
+	assignWorldSelector(CurrentSceneManager->getRootSceneNode(), selector);
+
+	if (scene::ICameraSceneNode* camera = scene->findActiveCamera())
+	{
+		const bool hide = CPlayerBehaviourRules::cameraHidesCursor(camera, false, fileSystem);
+		camera->setInputReceiverEnabled(true);
+		CurrentSceneManager->setActiveCamera(camera);
+		setCursorVisible(!hide);
+	}
+	else
+	{
+		scene::ICameraSceneNode* fps = CurrentSceneManager->addCameraSceneNodeFPS(
+			0, 300.f, is3D ? 0.5f : 0.f, -1, 0, 0, false, 0.f);
+		CDravel3DScene* scene3D = is3D ? dynamic_cast<CDravel3DScene*>(scene) : 0;
+		if (fps && scene3D)
+		{
+			fps->setPosition(scene3D->getViewPosition());
+			fps->updateAbsolutePosition();
+			fps->setTarget(scene3D->getViewTarget());
+		}
+		CurrentSceneManager->setActiveCamera(fps);
+		setCursorVisible(false);
+	}
+
+	SInitializedSceneData entry;
+	entry.Scene = scene;
+	entry.WorldSelector = selector;
+	InitializedScenes.push_back(entry);
+}
+
+void CPlayer::assignWorldSelector(scene::ISceneNode* node, scene::ITriangleSelector* selector)
+{
+	if (!node)
+		return;
+	const core::list<scene::ISceneNodeAnimator*>& behaviours = node->getAnimators();
+	for (core::list<scene::ISceneNodeAnimator*>::ConstIterator it = behaviours.begin(); it != behaviours.end(); ++it)
+		CPlayerBehaviourRules::giveWorldSelector(*it, selector);
+	const core::list<scene::ISceneNode*>& children = node->getChildren();
+	for (core::list<scene::ISceneNode*>::ConstIterator it = children.begin(); it != children.end(); ++it)
+		assignWorldSelector(*it, selector);
+}
+
+void CPlayer::setCursorVisible(bool visible)
+{
+	if (Device && Device->getCursorControl())
+		Device->getCursorControl()->setVisible(visible);
+}
+
+// --- input and console ----------------------------------------------------------------------
+
+void CPlayer::printToConsole(const wchar_t* text)
+{
+	if (!DebugConsole || !text)
+		return;
+	if (DebugConsole->getItemCount() > MaxConsoleItemsBeforeAdd)
+		DebugConsole->removeItem(0);
+	const u32 index = DebugConsole->addItem(text);
+	DebugConsole->setSelected((s32)index);
+	DebugConsole->setVisible(true);
+}
+
+bool CPlayer::OnEvent(const SEvent& event)
+{
+	switch (event.EventType)
+	{
+	case EET_LOG_TEXT_EVENT:
+	{
+		core::stringw line;
+		appendWidened(line, event.LogEvent.Text);
+		printToConsole(line.c_str());
+		return true;
+	}
+	case EET_KEY_INPUT_EVENT:
+		if (CloseOnEscape && event.KeyInput.Key == KEY_ESCAPE)
+		{
+			if (Device)
+				Device->closeDevice();
+			return true;
+		}
+		callKeyHandler(event.KeyInput);
+		break;
+	case EET_MOUSE_INPUT_EVENT:
+		callMouseHandler(event.MouseInput);
+		break;
+	default:
+		break;
+	}
+	return postToCurrentScene(event);
+}
+
+void CPlayer::callKeyHandler(const SEvent::SKeyInput& key)
+{
+	if (!ScriptEngine)
+		return;
+	const core::stringc name = ScriptHandlers[key.PressedDown ? ESH_KEY_DOWN : ESH_KEY_UP];
+	if (!name.empty())
+		ScriptEngine->callFunctionWithInt(name.c_str(), (s32)key.Key);
+}
+
+void CPlayer::callMouseHandler(const SEvent::SMouseInput& mouse)
+{
+	if (!ScriptEngine)
+		return;
+	bool released = false;
+	const s32 button = buttonOf(mouse.Event, released);
+	if (button < 0)
+		return;
+	const core::stringc name = ScriptHandlers[released ? ESH_MOUSE_UP : ESH_MOUSE_DOWN];
+	if (!name.empty())
+		ScriptEngine->callFunctionWithInt(name.c_str(), button);
+}
+
+bool CPlayer::postToCurrentScene(const SEvent& event)
+{
+	if (!CurrentSceneManager)
+		return false;
+	return CurrentSceneManager->postEventFromUser(event);
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <irrlicht.h>
+
+#include "ITNControlInterface.h"
+#include "SPlayerTrailer.h"
+
+class CDravelDocument;
+class CDravelScene;
+class IPlayerPlatform;
+namespace irr
+{
+class IScriptEngine;
+namespace sound { class ISoundEngine; }
+namespace stagehand { class StagehandServices; }
+}
+
+//! The player application: reads the trailer of its own executable, creates the device
+//! and window, loads the document carried in the executable, starts its start scene and
+//! runs the paced frame loop. Receives the window's input and the engine's log messages,
+//! and is the control interface through which the document drives it.
+class CPlayer : public irr::IEventReceiver, public ITNControlInterface
+{
+public:
+	//! Names of the script functions scripts register as event handlers.
+	enum E_SCRIPT_HANDLER
+	{
+		ESH_KEY_DOWN = 0,
+		ESH_KEY_UP,
+		ESH_MOUSE_DOWN,
+		ESH_MOUSE_UP,
+		ESH_FRAME,
+		ESH_COUNT
+	};
+
+	//! What one pass of the frame loop did.
+	enum E_LOOP_PASS
+	{
+		//! The window is inactive: nothing drawn, the loop sleeps 100 ms.
+		ELP_IDLE = 0,
+		//! Less than the frame interval since the last frame: the loop sleeps 1 ms.
+		ELP_THROTTLED,
+		//! One frame was drawn.
+		ELP_DREW
+	};
+
+	//! Shortest time between two drawn frames, in milliseconds.
+	static const irr::u32 FrameInterval = 16;
+
+	//! Starts the whole player. scriptFile (may be null) replaces the document's script.
+	//! platform (may be null for the real one) must outlive the player.
+	CPlayer(bool debug, bool windowed, const irr::c8* scriptFile, IPlayerPlatform* platform = 0);
+	virtual ~CPlayer();
+
+	//! The frame loop; returns when the device stops running.
+	void run();
+	//! One pass of the frame loop at the timer's current time, without sleeping.
+	//! lastFrameTime is the time of the last drawn frame and is updated when one is drawn.
+	E_LOOP_PASS runPass(irr::u32& lastFrameTime, bool windowActive);
+	//! Draws one frame: scene, frame function, GUI, present, listener, pending camera.
+	void drawFrame();
+
+	// --- input and log messages ------------------------------------------------------
+	virtual bool OnEvent(const irr::SEvent& event);
+
+	// --- control interface -----------------------------------------------------------
+	virtual void switchToScene(const irr::c8* sceneName);
+	virtual void setActiveCamera(irr::scene::ICameraSceneNode* camera);
+	virtual ITNVariable* getVariable(const irr::c8* name, bool createIfNotExist);
+
+	//! Makes the scene current: its first start builds its collision world and camera,
+	//! a later start keeps all its state.
+	void startScene(CDravelScene* scene);
+	//! Appends a line to the debug console (at most 31 lines) and shows it. Does nothing
+	//! without a console.
+	void printToConsole(const wchar_t* text);
+
+	// --- what the script API and tests read ---------------------------------------
+	//! The one player of the process, or null.
+	static CPlayer* getPlayer() { return Instance; }
+
+	irr::IrrlichtDevice* getDevice() const { return Device; }
+	const SPlayerTrailer& getTrailer() const { return Trailer; }
+	//! The parameters of the device that was created (or of the last attempt).
+	const irr::SIrrlichtCreationParameters& getCreationParameters() const { return CreationParameters; }
+	CDravelDocument* getDocument() const { return Document; }
+	irr::IScriptEngine* getScriptEngine() const { return ScriptEngine; }
+	irr::sound::ISoundEngine* getSoundEngine() const { return SoundEngine; }
+	irr::stagehand::StagehandServices* getServices() const { return Services; }
+	irr::gui::IGUIListBox* getDebugConsole() const { return DebugConsole; }
+	irr::scene::ISceneManager* getCurrentSceneManager() const { return CurrentSceneManager; }
+	irr::scene::ITriangleSelector* getCurrentWorldSelector() const { return CurrentWorldSelector; }
+	irr::scene::ICameraSceneNode* getPendingCamera() const { return PendingCamera; }
+	//! The caption last given to the window.
+	const irr::core::stringw& getWindowCaption() const { return WindowCaption; }
+	bool isDebug() const { return Debug; }
+	bool isInFrameCallback() const { return InFrameCallback; }
+	irr::u32 getVariableCount() const { return Variables.size(); }
+
+	bool getCloseOnEscape() const { return CloseOnEscape; }
+	//! Turns closing on Escape on or off and recomputes the window caption.
+	void setCloseOnEscape(bool closeOnEscape);
+
+	//! Registers the script function called for an event; empty or null unregisters.
+	void setScriptHandler(E_SCRIPT_HANDLER handler, const irr::c8* functionName);
+	const irr::core::stringc& getScriptHandler(E_SCRIPT_HANDLER handler) const;
+
+private:
+	//! One scene that has been started at least once.
+	struct SInitializedSceneData
+	{
+		CDravelScene* Scene;
+		irr::scene::ITriangleSelector* WorldSelector;
+	};
+
+	// start-up
+	void readTrailer();
+	bool createDeviceWithFallback();
+	irr::SIrrlichtCreationParameters makeCreationParameters() const;
+	void drawLoadingScreen();
+	void updateWindowCaption(bool loading);
+	void loadDocumentFromExecutable();
+	void createDebugConsole();
+	void registerScriptFunctions();
+	void replaceScriptFromFile(const irr::c8* scriptFile);
+	void runDocumentScript();
+
+	// scenes
+	SInitializedSceneData* findInitializedScene(CDravelScene* scene);
+	void assignWorldSelector(irr::scene::ISceneNode* node, irr::scene::ITriangleSelector* selector);
+	void setCursorVisible(bool visible);
+
+	// frame
+	irr::video::SColor getClearColor() const;
+	void callFrameFunction();
+	void updateSoundListener();
+	void activatePendingCamera();
+
+	// input
+	void callKeyHandler(const irr::SEvent::SKeyInput& key);
+	void callMouseHandler(const irr::SEvent::SMouseInput& mouse);
+	bool postToCurrentScene(const irr::SEvent& event);
+
+	static CPlayer* Instance;
+
+	IPlayerPlatform* Platform;
+	IPlayerPlatform* OwnPlatform;
+
+	irr::IrrlichtDevice* Device;
+	SPlayerTrailer Trailer;
+	irr::io::IReadFile* ExecutableFile;
+	CDravelDocument* Document;
+	irr::IScriptEngine* ScriptEngine;
+	irr::sound::ISoundEngine* SoundEngine;
+	irr::stagehand::StagehandServices* Services;
+	irr::gui::IGUIListBox* DebugConsole;
+	bool CloseOnEscape;
+	bool Debug;
+	bool Windowed;
+	bool InFrameCallback;
+	irr::scene::ISceneManager* CurrentSceneManager;
+	irr::scene::ITriangleSelector* CurrentWorldSelector;
+	irr::core::array<SInitializedSceneData> InitializedScenes;
+	irr::scene::ICameraSceneNode* PendingCamera;
+	irr::core::array<ITNVariable*> Variables;
+	irr::core::stringc ScriptHandlers[ESH_COUNT];
+
+	irr::SIrrlichtCreationParameters CreationParameters;
+	irr::core::stringw WindowCaption;
+};
