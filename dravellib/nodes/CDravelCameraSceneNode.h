@@ -119,4 +119,6 @@ private:
 	bool AutomaticAspect;
 	irr::core::aabbox3d<irr::f32> Box;
 	irr::video::SMaterial IconMaterial;
+	//! Screen size the automatic aspect was last taken from.
+	irr::core::dimension2d<irr::u32> AspectScreenSize;
 };

@@ -2,8 +2,7 @@
 
 #include <irrlicht.h>
 #include "IDravelSerializationSupport.h"
-
-class CDravelMetaDataContainer;
+#include "CDravelMetaDataContainer.h"
 
 //! A node drawing static geometry (type code dmsh).
 //!
@@ -15,8 +14,12 @@ class CDravelMetaDataContainer;
 //! The regime decides where getMaterial, registration and drawing take materials from.
 //!
 //! Besides the geometry it carries the document flags other parts read (collision,
-//! occludes light) and a metadata container that is shared with its clones.
-class CDravelMeshSceneNode : public irr::scene::IMeshSceneNode, public IDravelSerializationSupport
+//! occludes light) and is a metadata container whose entries its clones share. The
+//! container's payload pair is not virtual, so readPayload / writePayload called on the
+//! node read and write the node payload, and called through getMetaDataContainer() the
+//! metadata record.
+class CDravelMeshSceneNode : public irr::scene::IMeshSceneNode, public IDravelSerializationSupport,
+	public CDravelMetaDataContainer
 {
 public:
 	//! The editor hook is unused by the player. A given mesh is installed as with setMesh.
@@ -59,8 +62,8 @@ public:
 	const irr::core::stringc& getSourceName() const { return SourceName; }
 	void setSourceName(const irr::core::stringc& name) { SourceName = name; }
 
-	//! The node's metadata entries; never null.
-	CDravelMetaDataContainer* getMetaDataContainer() const { return MetaData; }
+	//! The node's metadata entries.
+	CDravelMetaDataContainer* getMetaDataContainer() { return this; }
 
 	// --- scene node ------------------------------------------------------------------------
 	virtual void OnRegisterSceneNode();
@@ -102,5 +105,4 @@ protected:
 	bool Collision;
 	bool FourthFlag;
 	irr::core::stringc SourceName;
-	CDravelMetaDataContainer* MetaData;
 };
