@@ -1,10 +1,13 @@
-// Placeholder entry points; each library replaces its own.
+// Registration of every standard library into the root table.
 #include "tsqstd.h"
 
-void tsqstd_register_mathlib(TsqVM*) {}
-void tsqstd_register_bloblib(TsqVM*) {}
-void tsqstd_register_systemlib(TsqVM*) {}
-void tsqstd_register_stringlib(TsqVM*) {}
-void tsqstd_register_iolib(TsqVM*) {}
-void tsqstd_register_all(TsqVM*) {}
-void tsqstd_set_error_handlers(TsqVM*) {}
+void tsqstd_register_all(TsqVM* v)
+{
+	tsq_push_root_table(v);
+	tsqstd_register_mathlib(v);
+	tsqstd_register_bloblib(v);
+	tsqstd_register_systemlib(v);
+	tsqstd_register_stringlib(v);
+	tsqstd_register_iolib(v);
+	tsq_pop(v, 1);
+}
