@@ -1,12 +1,20 @@
-// Placeholder until the OpenAL engine lands: the player runs silent.
 #include "ISoundEngine.h"
+#include "COpenALSoundEngine.h"
 
 namespace irr
 {
 namespace sound
 {
 
-ISoundEngine* createSoundEngine() { return 0; }
+ISoundEngine* createSoundEngine()
+{
+	return createSoundEngine(SSoundEngineOptions());
+}
+
+ISoundEngine* createSoundEngine(const SSoundEngineOptions& options)
+{
+	return COpenALSoundEngine::create(options);
+}
 
 } // end namespace sound
 } // end namespace irr
