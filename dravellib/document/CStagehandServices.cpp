@@ -1,0 +1,81 @@
+#include "CStagehandServices.h"
+#include "ISoundEngine.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace irr
+{
+namespace stagehand
+{
+
+namespace
+{
+	//! Live services objects in creation order; the last one is the current instance.
+	std::vector<StagehandServices*>& liveInstances()
+	{
+		static std::vector<StagehandServices*> instances;
+		return instances;
+	}
+}
+
+StagehandServices* getStagehandServices()
+{
+	const std::vector<StagehandServices*>& instances = liveInstances();
+	return instances.empty() ? 0 : instances.back();
+}
+
+CStagehandServices::CStagehandServices(IrrlichtDevice* device, sound::ISoundEngine* soundEngine,
+	const std::string& settingsPath)
+	: Device(device), SoundEngine(soundEngine), Document(0), ControlInterface(0),
+	Settings(settingsPath)
+{
+	if (Device)
+		Device->grab();
+	if (SoundEngine)
+		SoundEngine->grab();
+	liveInstances().push_back(this);
+}
+
+CStagehandServices::~CStagehandServices()
+{
+	std::vector<StagehandServices*>& instances = liveInstances();
+	instances.erase(std::remove(instances.begin(), instances.end(), this), instances.end());
+	if (SoundEngine)
+		SoundEngine->drop();
+	if (Device)
+		Device->drop();
+}
+
+physics::IPhysicsSimulation* CStagehandServices::createPhysicsSimulation(bool disabled)
+{
+	return 0;
+}
+
+IScriptEngine* CStagehandServices::createScriptEngine(bool registerLibraries, bool registerApi)
+{
+	return 0;
+}
+
+bool CStagehandServices::getSettingInt(const c8* keyPath, const c8* valueName, s32& value)
+{
+	return Settings.getInt(keyPath, valueName, value);
+}
+
+bool CStagehandServices::getSettingString(const c8* keyPath, const c8* valueName, c8* buffer, u32 bufferSize)
+{
+	return Settings.getString(keyPath, valueName, buffer, bufferSize);
+}
+
+bool CStagehandServices::setSettingInt(const c8* keyPath, const c8* valueName, s32 value)
+{
+	return Settings.setInt(keyPath, valueName, value);
+}
+
+bool CStagehandServices::setSettingString(const c8* keyPath, const c8* valueName, const c8* text)
+{
+	return Settings.setString(keyPath, valueName, text);
+}
+
+} // end namespace stagehand
+} // end namespace irr
