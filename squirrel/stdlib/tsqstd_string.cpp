@@ -365,9 +365,11 @@ TsqResult tsqstd_format(TsqVM* v, TsqInteger fmtidx, TsqInteger* len, char** out
 {
 	const char* fmt;
 	TsqInteger length;
+	TsqInteger top = tsq_get_top(v);
+	if (fmtidx < 0)
+		fmtidx += top + 1;
 	if (!stringArg(v, fmtidx, fmt, length))
 		return tsq_throw_error(v, "string expected for the format");
-	TsqInteger top = tsq_get_top(v);
 	TsqInteger arg = fmtidx + 1;
 	std::string result;
 	TsqInteger i = 0;
