@@ -1,9 +1,433 @@
-// Placeholder until the mesh reader lands.
+// Embedded meshes: static meshes of mesh nodes (tag 14) and skinned meshes of the
+// embedded file archive, built on the engine's own mesh classes.
 #include "CDravelDeserializer.h"
+#include "CSkinnedMeshRanges.h"
 
 using namespace irr;
 
-scene::SMesh* CDravelDeserializer::readStaticMesh() { return new scene::SMesh(); }
-scene::IMeshBuffer* CDravelDeserializer::readMeshBuffer() { return 0; }
-scene::ISkinnedMesh* CDravelDeserializer::readSkinnedMesh(s32) { return 0; }
-void CDravelDeserializer::readSkinnedMeshBuffer(scene::ISkinnedMesh*) {}
+namespace
+{
+	enum
+	{
+		TagMaterial = 11,
+		TagMeshBuffer = 15,
+		TagIndices = 16,
+		TagVertices = 17,
+		TagVertices2TCoords = 18,
+		TagVerticesTangents = 19,
+		TagJoint = 33,
+		TagAnimationRange = 34
+	};
+
+	const u32 PositionKeyBytes = 16;
+	const u32 ScaleKeyBytes = 16;
+	const u32 RotationKeyBytes = 20;
+	const u32 WeightBytes = 10;
+
+	//! Bytes that can still be read before end: the smaller of the distance to end and
+	//! the data left in the file.
+	s64 bytesAvailable(CDravelDeserializer* reader, long end)
+	{
+		const s64 toEnd = (s64)end - (s64)reader->getPos();
+		const s64 inFile = (s64)reader->getBytesLeft();
+		const s64 left = toEnd < inFile ? toEnd : inFile;
+		return left > 0 ? left : 0;
+	}
+
+	//! Reads the whole units of the record just announced straight into items, replacing
+	//! their content. The count is bounded by the bytes really present, so a record that
+	//! claims more than the data holds yields what is there.
+	template <class T>
+	void readRecordBlock(CDravelDeserializer* reader, core::array<T>& items)
+	{
+		const s64 available = bytesAvailable(reader, reader->getCurrentEnd());
+		const u32 count = (u32)(available / (s64)sizeof(T));
+		items.clear();
+		if (count == 0)
+			return;
+		items.set_used(count);
+		const s32 got = reader->readBytes(items.pointer(), count * (u32)sizeof(T));
+		const u32 whole = got > 0 ? (u32)got / (u32)sizeof(T) : 0;
+		if (whole < count)
+			items.set_used(whole);
+	}
+
+	//! A stored count, bounded by the number of units of unitBytes that fit before end.
+	u32 readCount(CDravelDeserializer* reader, u32 unitBytes, long end)
+	{
+		const u32 stored = reader->readUInt();
+		const s64 fitting = bytesAvailable(reader, end) / (s64)unitBytes;
+		return (s64)stored < fitting ? stored : (u32)fitting;
+	}
+
+	//! Keeps only whole triangles whose three indices name existing vertices, so neither
+	//! drawing nor triangle selectors can read past the vertex array.
+	void dropInvalidTriangles(core::array<u16>& indices, u32 vertexCount)
+	{
+		const u32 whole = indices.size() - indices.size() % 3;
+		bool valid = whole == indices.size();
+		for (u32 i = 0; valid && i < whole; ++i)
+			valid = indices[i] < vertexCount;
+		if (valid)
+			return;
+
+		u32 kept = 0;
+		for (u32 i = 0; i < whole; i += 3)
+		{
+			if (indices[i] < vertexCount && indices[i + 1] < vertexCount && indices[i + 2] < vertexCount)
+			{
+				indices[kept] = indices[i];
+				indices[kept + 1] = indices[i + 1];
+				indices[kept + 2] = indices[i + 2];
+				kept += 3;
+			}
+		}
+		indices.set_used(kept);
+	}
+
+	//! Fills an engine vertex buffer of one kind and creates it on first use.
+	template <class TBuffer>
+	void readVertexRecord(CDravelDeserializer* reader, TBuffer*& buffer)
+	{
+		if (!buffer)
+			buffer = new TBuffer();
+		readRecordBlock(reader, buffer->Vertices);
+	}
+
+	//! Gives the buffer the indices read, its material and its stored box.
+	template <class TBuffer>
+	scene::IMeshBuffer* finishBuffer(TBuffer* buffer, core::array<u16>& indices,
+		const video::SMaterial& material, const core::aabbox3df& box)
+	{
+		buffer->Indices.swap(indices);
+		dropInvalidTriangles(buffer->Indices, buffer->Vertices.size());
+		buffer->Material = material;
+		buffer->BoundingBox = box;
+		return buffer;
+	}
+
+	template <class TBuffer>
+	void releaseUnlessResult(TBuffer* buffer, scene::IMeshBuffer* result)
+	{
+		if (buffer && buffer != result)
+			buffer->drop();
+	}
+
+	void readJointKeys(CDravelDeserializer* reader, scene::ISkinnedMesh* mesh,
+		scene::ISkinnedMesh::SJoint* joint, long end)
+	{
+		u32 count = readCount(reader, 4, end);
+		joint->AttachedMeshes.reallocate(count);
+		for (u32 i = 0; i < count; ++i)
+			joint->AttachedMeshes.push_back(reader->readUInt());
+
+		count = readCount(reader, PositionKeyBytes, end);
+		joint->PositionKeys.reallocate(joint->PositionKeys.size() + count);
+		for (u32 i = 0; i < count; ++i)
+		{
+			scene::ISkinnedMesh::SPositionKey* key = mesh->addPositionKey(joint);
+			key->frame = reader->readFloat();
+			key->position = reader->readVector3();
+		}
+
+		count = readCount(reader, ScaleKeyBytes, end);
+		joint->ScaleKeys.reallocate(joint->ScaleKeys.size() + count);
+		for (u32 i = 0; i < count; ++i)
+		{
+			scene::ISkinnedMesh::SScaleKey* key = mesh->addScaleKey(joint);
+			key->frame = reader->readFloat();
+			key->scale = reader->readVector3();
+		}
+
+		count = readCount(reader, RotationKeyBytes, end);
+		joint->RotationKeys.reallocate(joint->RotationKeys.size() + count);
+		for (u32 i = 0; i < count; ++i)
+		{
+			scene::ISkinnedMesh::SRotationKey* key = mesh->addRotationKey(joint);
+			key->frame = reader->readFloat();
+			key->rotation = reader->readQuaternion();
+		}
+
+		count = readCount(reader, WeightBytes, end);
+		joint->Weights.reallocate(joint->Weights.size() + count);
+		for (u32 i = 0; i < count; ++i)
+		{
+			scene::ISkinnedMesh::SWeight* weight = mesh->addWeight(joint);
+			weight->buffer_id = (u16)reader->readShort();
+			weight->vertex_id = reader->readUInt();
+			weight->strength = reader->readFloat();
+		}
+	}
+
+	//! One joint record. An entry is appended to joints even when the mesh refuses the
+	//! joint, so parent indexes keep naming the records they were written for.
+	void readJoint(CDravelDeserializer* reader, scene::ISkinnedMesh* mesh,
+		core::array<scene::ISkinnedMesh::SJoint*>& joints)
+	{
+		const long end = reader->getCurrentEnd();
+		core::stringc name;
+		reader->readString(name);
+		const core::matrix4 local = reader->readMatrix();
+		const core::matrix4 globalInversed = reader->readMatrix();
+		const s32 parentIndex = reader->readInt();
+
+		scene::ISkinnedMesh::SJoint* parent = 0;
+		if (parentIndex >= 0 && parentIndex < (s32)joints.size())
+			parent = joints[(u32)parentIndex];
+
+		scene::ISkinnedMesh::SJoint* joint = mesh->addJoint(parent);
+		joints.push_back(joint);
+		if (!joint)
+			return;
+		joint->Name = name;
+		joint->LocalMatrix = local;
+		joint->GlobalInversedMatrix = globalInversed;
+		readJointKeys(reader, mesh, joint, end);
+	}
+
+	void readAnimationRange(CDravelDeserializer* reader, scene::CSkinnedMeshRanges* ranges)
+	{
+		core::stringc name;
+		reader->readString(name);
+		scene::SAnimationRange* range = ranges->addRange(name.c_str(), 0.f, 0.f);
+		range->FirstFrame = reader->readFloat();
+		range->LastFrame = reader->readFloat();
+		range->Speed = reader->readFloat();
+	}
+
+	//! The engine's skinning step indexes buffers by the joints' attached buffer numbers
+	//! without checking them: numbers that name no buffer are removed.
+	void dropInvalidAttachments(scene::ISkinnedMesh* mesh)
+	{
+		const u32 bufferCount = mesh->getMeshBuffers().size();
+		core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
+		for (u32 j = 0; j < joints.size(); ++j)
+		{
+			core::array<u32>& attached = joints[j]->AttachedMeshes;
+			for (u32 i = attached.size(); i > 0; --i)
+				if (attached[i - 1] >= bufferCount)
+					attached.erase(i - 1);
+		}
+	}
+
+	//! The engine's finalize step resets a weight that names a missing buffer or vertex to
+	//! buffer 0, vertex 0. Weights for which even that target does not exist (no buffers,
+	//! or an empty buffer) are removed so that the reset never leaves a dangling weight.
+	void dropUnrepairableWeights(scene::ISkinnedMesh* mesh)
+	{
+		core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
+		core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
+		for (u32 j = 0; j < joints.size(); ++j)
+		{
+			core::array<scene::ISkinnedMesh::SWeight>& weights = joints[j]->Weights;
+			for (u32 i = weights.size(); i > 0; --i)
+			{
+				const scene::ISkinnedMesh::SWeight& weight = weights[i - 1];
+				const u32 target = weight.buffer_id < buffers.size() ? weight.buffer_id : 0;
+				if (target >= buffers.size() || buffers[target]->getVertexCount() == 0)
+					weights.erase(i - 1);
+			}
+		}
+	}
+}
+
+scene::SMesh* CDravelDeserializer::readStaticMesh()
+{
+	const long end = CurrentEnd;
+	scene::SMesh* mesh = new scene::SMesh();
+	mesh->BoundingBox = readBox();
+
+	while (!isAtEnd() && getPos() < end)
+	{
+		const u16 tag = readTag();
+		const long recordEnd = CurrentEnd;
+		if (tag == TagMeshBuffer)
+		{
+			scene::IMeshBuffer* buffer = readMeshBuffer();
+			if (buffer)
+			{
+				mesh->addMeshBuffer(buffer);
+				buffer->drop();
+			}
+		}
+		seek(recordEnd);
+	}
+	return mesh;
+}
+
+scene::IMeshBuffer* CDravelDeserializer::readMeshBuffer()
+{
+	const long end = CurrentEnd;
+	const core::aabbox3df box = readBox();
+	video::SMaterial material;
+	core::array<u16> indices;
+	bool indicesRead = false;
+	scene::SMeshBuffer* standard = 0;
+	scene::SMeshBufferLightMap* twoCoords = 0;
+	scene::SMeshBufferTangents* tangents = 0;
+
+	while (!isAtEnd() && getPos() < end)
+	{
+		const u16 tag = readTag();
+		const long recordEnd = CurrentEnd;
+		switch (tag)
+		{
+		case TagMaterial:
+			material = readMaterial();
+			break;
+		case TagIndices:
+			if (!indicesRead)
+				readRecordBlock(this, indices);
+			indicesRead = true;
+			break;
+		case TagVertices:
+			readVertexRecord(this, standard);
+			break;
+		case TagVertices2TCoords:
+			readVertexRecord(this, twoCoords);
+			break;
+		case TagVerticesTangents:
+			readVertexRecord(this, tangents);
+			break;
+		default:
+			break;
+		}
+		seek(recordEnd);
+	}
+
+	// Only the first vertex kind present (standard, two coordinates, tangents) is kept.
+	scene::IMeshBuffer* result = 0;
+	if (standard)
+		result = finishBuffer(standard, indices, material, box);
+	else if (twoCoords)
+		result = finishBuffer(twoCoords, indices, material, box);
+	else if (tangents)
+		result = finishBuffer(tangents, indices, material, box);
+	releaseUnlessResult(standard, result);
+	releaseUnlessResult(twoCoords, result);
+	releaseUnlessResult(tangents, result);
+	return result;
+}
+
+scene::ISkinnedMesh* CDravelDeserializer::readSkinnedMesh(s32 size)
+{
+	scene::ISceneManager* smgr = Device ? Device->getSceneManager() : 0;
+	if (!smgr)
+		return 0;
+
+	scene::ISkinnedMesh* mesh = smgr->createSkinnedMesh();
+	scene::CSkinnedMeshRanges* ranges = scene::CSkinnedMeshRanges::getForMesh(mesh);
+	const long end = getPos() + size;
+
+	readInt();
+	mesh->setAnimationSpeed(readFloat());
+
+	core::array<scene::ISkinnedMesh::SJoint*> joints;
+	while (!isAtEnd() && getPos() < end)
+	{
+		const u16 tag = readTag();
+		const long recordEnd = CurrentEnd;
+		switch (tag)
+		{
+		case TagMeshBuffer:
+			readSkinnedMeshBuffer(mesh);
+			break;
+		case TagJoint:
+			readJoint(this, mesh, joints);
+			break;
+		case TagAnimationRange:
+			readAnimationRange(this, ranges);
+			break;
+		default:
+			break;
+		}
+		seek(recordEnd);
+	}
+
+	dropInvalidAttachments(mesh);
+	dropUnrepairableWeights(mesh);
+
+	// finalize recomputes the buffer boxes from the vertices; the stored boxes are kept.
+	core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
+	core::array<core::aabbox3df> storedBoxes;
+	storedBoxes.reallocate(buffers.size());
+	for (u32 i = 0; i < buffers.size(); ++i)
+		storedBoxes.push_back(buffers[i]->getBoundingBox());
+
+	mesh->finalize();
+
+	for (u32 i = 0; i < buffers.size() && i < storedBoxes.size(); ++i)
+		buffers[i]->setBoundingBox(storedBoxes[i]);
+	if (!storedBoxes.empty())
+	{
+		core::aabbox3df box = storedBoxes[0];
+		for (u32 i = 1; i < storedBoxes.size(); ++i)
+			box.addInternalBox(storedBoxes[i]);
+		mesh->setBoundingBox(box);
+	}
+	return mesh;
+}
+
+void CDravelDeserializer::readSkinnedMeshBuffer(scene::ISkinnedMesh* mesh)
+{
+	if (!mesh)
+		return;
+	const long end = CurrentEnd;
+	const core::aabbox3df box = readBox();
+	video::SMaterial material;
+	scene::SSkinMeshBuffer* buffer = 0;
+
+	while (!isAtEnd() && getPos() < end)
+	{
+		const u16 tag = readTag();
+		const long recordEnd = CurrentEnd;
+		switch (tag)
+		{
+		case TagMaterial:
+			material = readMaterial();
+			break;
+		case TagIndices:
+			if (!buffer)
+				buffer = mesh->addMeshBuffer();
+			if (buffer && buffer->Indices.empty())
+				readRecordBlock(this, buffer->Indices);
+			break;
+		case TagVertices:
+			if (!buffer)
+				buffer = mesh->addMeshBuffer();
+			if (buffer)
+			{
+				buffer->VertexType = video::EVT_STANDARD;
+				readRecordBlock(this, buffer->Vertices_Standard);
+			}
+			break;
+		case TagVertices2TCoords:
+			if (!buffer)
+				buffer = mesh->addMeshBuffer();
+			if (buffer)
+			{
+				buffer->VertexType = video::EVT_2TCOORDS;
+				readRecordBlock(this, buffer->Vertices_2TCoords);
+			}
+			break;
+		case TagVerticesTangents:
+			if (!buffer)
+				buffer = mesh->addMeshBuffer();
+			if (buffer)
+			{
+				buffer->VertexType = video::EVT_TANGENTS;
+				readRecordBlock(this, buffer->Vertices_Tangents);
+			}
+			break;
+		default:
+			break;
+		}
+		seek(recordEnd);
+	}
+
+	if (!buffer)
+		return;
+	dropInvalidTriangles(buffer->Indices, buffer->getVertexCount());
+	buffer->Material = material;
+	buffer->setBoundingBox(box);
+}
