@@ -122,6 +122,27 @@ ISoundSource* COpenALSoundEngine::addSoundSourceFromMemory(const void* data, u32
 
 COpenALSoundSource* COpenALSoundEngine::loadSourceFromDisk(const char* name)
 {
+	// A node that plays at random intervals asks again every frame; a file that failed once
+	// is not opened and decoded again each time.
+	for (u32 i = 0; i < FailedNames.size(); ++i)
+	{
+		if (FailedNames[i] == name)
+			return 0;
+	}
+	COpenALSoundSource* source = tryLoadFromDisk(name);
+	if (!source)
+	{
+		if (FailedNames.size() >= MaxFailedNames)
+			FailedNames.erase(0);
+		FailedNames.push_back(name);
+		return 0;
+	}
+	Sources.push_back(source);
+	return source;
+}
+
+COpenALSoundSource* COpenALSoundEngine::tryLoadFromDisk(const char* name)
+{
 	COpenALSoundSource* source = COpenALSoundSource::createFromFile(Device, name, name,
 		Options.StreamThresholdBytes);
 	if (!source)
@@ -133,10 +154,7 @@ COpenALSoundSource* COpenALSoundEngine::loadSourceFromDisk(const char* name)
 		path.replace('\\', '/');
 		source = COpenALSoundSource::createFromFile(Device, name, path.c_str(),
 			Options.StreamThresholdBytes);
-		if (!source)
-			return 0;
 	}
-	Sources.push_back(source);
 	return source;
 }
 

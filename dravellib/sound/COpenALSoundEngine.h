@@ -41,6 +41,7 @@ private:
 	COpenALSoundEngine(COpenALDevice* device, const SSoundEngineOptions& options);
 	COpenALSoundSource* findSource(const char* name) const;
 	COpenALSoundSource* loadSourceFromDisk(const char* name);
+	COpenALSoundSource* tryLoadFromDisk(const char* name);
 	ISound* play(const char* name, bool is3D, const core::vector3df& position, bool looped,
 		bool startPaused, bool track);
 	void setListenerOrientation(const core::vector3df& look, const core::vector3df& up,
@@ -50,6 +51,9 @@ private:
 	SSoundEngineOptions Options;
 	core::array<COpenALSoundSource*> Sources;
 	core::array<COpenALSound*> Sounds;
+	//! Names whose file was missing or did not decode, most recent last.
+	core::array<core::stringc> FailedNames;
+	static const u32 MaxFailedNames = 256;
 };
 
 } // end namespace sound

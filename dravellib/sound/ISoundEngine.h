@@ -51,7 +51,7 @@ public:
 //! Names: a name given to play2D or play3D is first looked up among the sound sources
 //! (letter case ignored), otherwise it is opened as a file on disk (with '\' read as '/'
 //! when the name as given does not open) and, when it decodes, kept as a sound source
-//! under that name.
+//! under that name. A name whose file was missing or did not decode is not tried again.
 //!
 //! Positions and directions are in the engine's left-handed world (x right, y up, z into
 //! the screen).

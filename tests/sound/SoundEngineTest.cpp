@@ -290,11 +290,13 @@ TEST(SoundEngine, UndecodableOrMissingDataGivesNothing)
 		{"the first bytes of an Ogg file", oggHead},
 	};
 	record([&](ISoundEngine* engine) {
+		int index = 0;
 		for (const SCase& c : cases)
 		{
 			SCOPED_TRACE(c.what);
 			EXPECT_FALSE(engine->addSoundSourceFromMemory(c.bytes.data(), u32(c.bytes.size()), c.what));
-			const std::string path = writeFile("bad.snd", c.bytes);
+			// The extension of a headerless format: the content alone must decide.
+			const std::string path = writeFile("bad" + std::to_string(index++) + ".snd", c.bytes);
 			EXPECT_FALSE(engine->play2D(path.c_str(), false, false, true));
 			EXPECT_FALSE(engine->play3D(path.c_str(), {1, 2, 3}, true, false, true));
 		}
