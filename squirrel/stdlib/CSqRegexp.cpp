@@ -533,6 +533,11 @@ int CSqRegexp::matchRepeat(const SNode& node, int pos, const SContinuation* afte
 
 void CSqRegexp::setCapture(int group, int begin, int end)
 {
+	if (Trail.size() >= MaxTrail)
+	{
+		Aborted = true;
+		return;
+	}
 	Trail.push_back(STrailEntry{ group, Captures[group] });
 	Captures[group] = SCapture{ begin, end };
 }

@@ -54,6 +54,8 @@ public:
 	// Limits of the matcher; public so tests can reason about them.
 	static const int MaxDepth = 400;
 	static const long MaxSteps = 30000000;
+	// capture changes remembered for rolling back failed attempts
+	static const size_t MaxTrail = 1000000;
 
 private:
 	enum ENodeType

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace
@@ -235,7 +236,15 @@ TsqInteger rex_constructor(TsqVM* v)
 	TsqInteger length;
 	if (!stringArg(v, 2, pattern, length))
 		return tsq_throw_error(v, "string expected");
-	CSqRegexp* rex = new CSqRegexp(pattern, length);
+	CSqRegexp* rex;
+	try
+	{
+		rex = new CSqRegexp(pattern, length);
+	}
+	catch (const std::bad_alloc&)
+	{
+		return tsq_throw_error(v, "out of memory");
+	}
 	if (!rex->isValid())
 	{
 		std::string message = rex->getError();
@@ -273,7 +282,15 @@ TsqInteger runSearch(TsqVM* v, CSqRegexp*& rex)
 	TsqInteger start = 0;
 	if (tsq_get_top(v) > 2)
 		tsq_get_integer(v, 3, &start);
-	CSqRegexp::EResult result = rex->search(subject, length, start);
+	CSqRegexp::EResult result;
+	try
+	{
+		result = rex->search(subject, length, start);
+	}
+	catch (const std::bad_alloc&)
+	{
+		return tsq_throw_error(v, "out of memory");
+	}
 	if (result == CSqRegexp::ER_TOO_COMPLEX)
 		return tsq_throw_error(v, "regexp too complex for this subject");
 	return result == CSqRegexp::ER_MATCH ? 1 : 0;
@@ -318,7 +335,15 @@ TsqInteger rex_match(TsqVM* v)
 	TsqInteger length;
 	if (!stringArg(v, 2, subject, length))
 		return tsq_throw_error(v, "string expected");
-	CSqRegexp::EResult result = rex->match(subject, length);
+	CSqRegexp::EResult result;
+	try
+	{
+		result = rex->match(subject, length);
+	}
+	catch (const std::bad_alloc&)
+	{
+		return tsq_throw_error(v, "out of memory");
+	}
 	if (result == CSqRegexp::ER_TOO_COMPLEX)
 		return tsq_throw_error(v, "regexp too complex for this subject");
 	tsq_push_bool(v, result == CSqRegexp::ER_MATCH);
