@@ -41,6 +41,29 @@ void tsqstd_print_callstack(TsqVM* v);
 // and *len is its length. On failure the last error holds the message.
 TsqResult tsqstd_format(TsqVM* v, TsqInteger fmtidx, TsqInteger* len, char** out);
 
+// Regular expressions of the `regexp` class for host code. A match range is
+// its first character and its length.
+typedef struct TsqRex TsqRex;
+typedef struct TsqRexMatch {
+	const char* begin;
+	TsqInteger len;
+} TsqRexMatch;
+
+// Compiles a zero-terminated pattern; NULL on failure with *error (if given)
+// pointing at a static message.
+TsqRex* tsqstd_rex_compile(const char* pattern, const char** error);
+void tsqstd_rex_free(TsqRex* rex);
+// Whole-text match.
+TsqBool tsqstd_rex_match(TsqRex* rex, const char* text);
+// First match within [textbegin, textend); *outbegin / *outend delimit it.
+TsqBool tsqstd_rex_search_range(TsqRex* rex, const char* textbegin, const char* textend, const char** outbegin,
+	const char** outend);
+TsqBool tsqstd_rex_search(TsqRex* rex, const char* text, const char** outbegin, const char** outend);
+// Groups of the last match, group 0 being the whole match.
+TsqInteger tsqstd_rex_get_subexp_count(TsqRex* rex);
+// A group that took no part gives begin NULL and len 0.
+TsqBool tsqstd_rex_get_subexp(TsqRex* rex, TsqInteger n, TsqRexMatch* match);
+
 // ---- Blobs -------------------------------------------------------------------
 
 // Pushes a new blob of `size` zero bytes and returns its buffer (NULL and

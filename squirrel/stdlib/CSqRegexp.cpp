@@ -55,7 +55,7 @@ char escapedChar(char c)
 } // namespace
 
 CSqRegexp::CSqRegexp(const char* pattern, int length)
-	: Root(-1), GroupCount(1), Pattern(pattern), Length(length < 0 ? 0 : length), Pos(0),
+	: Root(-1), GroupCount(1), Error(nullptr), Pattern(pattern), Length(length < 0 ? 0 : length), Pos(0),
 	  Subject(nullptr), SubjectLength(0), SubjectStart(0), Depth(0), Steps(0), Aborted(false)
 {
 	Root = parseExpression(0);
@@ -66,7 +66,7 @@ CSqRegexp::CSqRegexp(const char* pattern, int length)
 
 bool CSqRegexp::fail(const char* message)
 {
-	if (Error.empty())
+	if (!Error)
 		Error = message;
 	return false;
 }

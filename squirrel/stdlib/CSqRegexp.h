@@ -9,7 +9,7 @@
 #ifndef C_SQ_REGEXP_H_INCLUDED
 #define C_SQ_REGEXP_H_INCLUDED
 
-#include <string>
+#include <cstddef>
 #include <vector>
 
 class CSqRegexp
@@ -35,8 +35,9 @@ public:
 	// isValid() is false and getError() tells why.
 	CSqRegexp(const char* pattern, int length);
 
-	bool isValid() const { return Error.empty(); }
-	const std::string& getError() const { return Error; }
+	bool isValid() const { return Error == nullptr; }
+	// A fixed message text, or null when the pattern compiled.
+	const char* getError() const { return Error; }
 
 	// Number of groups, including group 0 (the whole match).
 	int getGroupCount() const { return GroupCount; }
@@ -144,7 +145,7 @@ private:
 	std::vector<SClass> Classes;
 	int Root;
 	int GroupCount;
-	std::string Error;
+	const char* Error;
 
 	const char* Pattern;
 	int Length;

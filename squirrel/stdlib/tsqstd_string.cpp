@@ -247,9 +247,9 @@ TsqInteger rex_constructor(TsqVM* v)
 	}
 	if (!rex->isValid())
 	{
-		std::string message = rex->getError();
+		const char* message = rex->getError();
 		delete rex;
-		return tsq_throw_error(v, message.c_str());
+		return tsq_throw_error(v, message);
 	}
 	delete thisRegexp(v);
 	tsq_set_instance_up(v, 1, rex);
