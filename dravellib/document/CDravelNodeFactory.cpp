@@ -2,6 +2,9 @@
 #include "CDravelDeserializer.h"
 #include "IDravelSerializationSupport.h"
 #include "DravelNodeTypes.h"
+#include "CDravelMeshSceneNode.h"
+#include "CDravelSkyBoxSceneNode.h"
+#include "CDravelCameraSceneNode.h"
 
 using namespace irr;
 
@@ -18,12 +21,31 @@ namespace
 		NodeCreator Create;
 	};
 
+	scene::ISceneNode* createMesh(CDravelDeserializer* reader, scene::ISceneNode* parent,
+		scene::ISceneManager* sceneManager, s32 id, const core::vector3df& position)
+	{
+		return new CDravelMeshSceneNode(reader->getEditorHook(), parent, sceneManager, id, position);
+	}
+
+	scene::ISceneNode* createSkyBox(CDravelDeserializer* reader, scene::ISceneNode* parent,
+		scene::ISceneManager* sceneManager, s32 id, const core::vector3df&)
+	{
+		return new CDravelSkyBoxSceneNode(reader->getEditorHook(), parent, sceneManager, id);
+	}
+
+	scene::ISceneNode* createCamera(CDravelDeserializer* reader, scene::ISceneNode* parent,
+		scene::ISceneManager* sceneManager, s32 id, const core::vector3df& position)
+	{
+		return new CDravelCameraSceneNode(reader->getEditorHook(), parent, sceneManager, id, position,
+			core::vector3df(0.f, 0.f, 100.f));
+	}
+
 	const SNodeClass NodeClasses[] =
 	{
-		{ DravelNodeType::Mesh, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
-		{ DravelNodeType::SkyBox, CDravelNodeFactory::EPU_NEVER, 0 },
+		{ DravelNodeType::Mesh, CDravelNodeFactory::EPU_CONSTRUCTOR, createMesh },
+		{ DravelNodeType::SkyBox, CDravelNodeFactory::EPU_NEVER, createSkyBox },
 		{ DravelNodeType::AnimatedMesh, CDravelNodeFactory::EPU_SET_POSITION, 0 },
-		{ DravelNodeType::Camera, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
+		{ DravelNodeType::Camera, CDravelNodeFactory::EPU_CONSTRUCTOR, createCamera },
 		{ DravelNodeType::Light, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
 		{ DravelNodeType::Billboard, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
 		{ DravelNodeType::DummyTransformation, CDravelNodeFactory::EPU_NEVER, 0 },
@@ -85,15 +107,26 @@ IDravelSerializationSupport* CDravelNodeFactory::getSerialization(scene::ISceneN
 
 CDravelMetaDataContainer* CDravelNodeFactory::getMetaData(scene::ISceneNode* node)
 {
-	return 0;
+	// Only mesh nodes read metadata; the sky box derives from the mesh node but keeps
+	// its container empty.
+	if (!node || node->getType() != DravelNodeType::Mesh)
+		return 0;
+	CDravelMeshSceneNode* mesh = dynamic_cast<CDravelMeshSceneNode*>(node);
+	return mesh ? mesh->getMetaDataContainer() : 0;
 }
 
 bool CDravelNodeFactory::isActiveCamera(scene::ISceneNode* node)
 {
-	return false;
+	if (!node || node->getType() != DravelNodeType::Camera)
+		return false;
+	CDravelCameraSceneNode* camera = dynamic_cast<CDravelCameraSceneNode*>(node);
+	return camera && camera->isActive();
 }
 
 scene::IMesh* CDravelNodeFactory::getCollisionMesh(scene::ISceneNode* node)
 {
-	return 0;
+	if (!node || node->getType() != DravelNodeType::Mesh)
+		return 0;
+	CDravelMeshSceneNode* mesh = dynamic_cast<CDravelMeshSceneNode*>(node);
+	return mesh && mesh->getCollision() ? mesh->getMesh() : 0;
 }

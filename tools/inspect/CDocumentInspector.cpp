@@ -1,0 +1,382 @@
+#include "CDocumentInspector.h"
+
+#include "CDravelDocument.h"
+#include "CDravelDeserializer.h"
+#include "CDravel3DScene.h"
+#include "CDravelPanoramaScene.h"
+#include "CDravelNodeFactory.h"
+#include "CDravelMeshSceneNode.h"
+#include "CDravelCameraSceneNode.h"
+#include "CDravelMetaDataContainer.h"
+#include "IDravelMetaDataEntry.h"
+#include "CSkinnedMeshRanges.h"
+#include "DravelNodeTypes.h"
+
+#include <string>
+
+using namespace irr;
+using nlohmann::json;
+
+namespace
+{
+	const u16 TagDocument = 1;
+	const u16 TagArchive = 12;
+	const u16 TagArchiveEntry = 13;
+
+	//! Node trees are printed as deep as the reader builds them, and no deeper.
+	const u32 MaxPrintedDepth = CDravelNodeFactory::MaxNodeDepth + 2;
+
+	std::string text(const core::stringc& s)
+	{
+		return std::string(s.c_str(), s.size());
+	}
+
+	std::string textureName(const video::ITexture* texture)
+	{
+		return texture ? text(core::stringc(texture->getName().getPath())) : std::string();
+	}
+
+	std::string typeName(u32 code)
+	{
+		return DravelNodeType::toName(code).text;
+	}
+
+	json describeBox(const core::aabbox3df& box)
+	{
+		return { { "min", CDocumentInspector::describeVector(box.MinEdge) },
+			{ "max", CDocumentInspector::describeVector(box.MaxEdge) } };
+	}
+
+	template <class T>
+	json describeArray(const T* values, u32 count)
+	{
+		json out = json::array();
+		for (u32 i = 0; i < count; ++i)
+			out.push_back(values[i]);
+		return out;
+	}
+}
+
+CDocumentInspector::CDocumentInspector(IrrlichtDevice* device)
+	: Device(device)
+{
+}
+
+json CDocumentInspector::inspect(const std::vector<u8>& bytes)
+{
+	io::IFileSystem* fileSystem = Device->getFileSystem();
+	// The player reads its document through a window named "archive"; the inspector
+	// does the same so that file references resolve alike.
+	u8* copy = new u8[bytes.size() + 1];
+	if (!bytes.empty())
+		memcpy(copy, bytes.data(), bytes.size());
+	io::IReadFile* file = fileSystem->createMemoryReadFile(copy, (s32)bytes.size(), "archive", true);
+
+	CDravelDocument* document = new CDravelDocument(Device, 0);
+	json out;
+	out["result"] = document->load(file);
+	out["caption"] = text(document->getSettings().Caption);
+	out["script"] = text(document->getScriptText());
+	out["startScene"] = document->getStartSceneIndex();
+	out["settings"] = describeSettings(document);
+
+	std::vector<core::stringc> meshNames;
+	out["archive"] = listArchive(file, meshNames);
+	out["skinnedMeshes"] = describeSkinnedMeshes(meshNames);
+
+	json scenes = json::array();
+	for (u32 i = 0; i < document->getSceneCount(); ++i)
+		scenes.push_back(describeScene(document->getScene((s32)i)));
+	out["scenes"] = scenes;
+
+	document->drop();
+	file->drop();
+	return out;
+}
+
+json CDocumentInspector::describeSettings(CDravelDocument* document)
+{
+	const SDocumentSettings& s = document->getSettings();
+	return {
+		{ "firstWord", s.FirstWord },
+		{ "caption", text(s.Caption) },
+		{ "ints21", describeArray(s.Ints21, 7) },
+		{ "flags21", describeArray(s.Flags21, 4) },
+		{ "ints22", describeArray(s.Ints22, 5) },
+		{ "textureName22", text(s.TextureName22) },
+		{ "ints35", describeArray(s.Ints35, 5) },
+		{ "text35", text(s.Text35) },
+		{ "lastInt35", s.LastInt35 },
+		{ "ints36", describeArray(s.Ints36, 7) },
+		{ "flags36", describeArray(s.Flags36, 4) },
+	};
+}
+
+json CDocumentInspector::listArchive(io::IReadFile* file, std::vector<core::stringc>& meshNames) const
+{
+	json textures = json::array(), sounds = json::array(), meshes = json::array();
+	file->seek(0);
+	CDravelDeserializer* reader = new CDravelDeserializer(file, 0, 0);
+	char version[4];
+	// The archive counts only when it directly follows the document record.
+	if (reader->readHeader(version) && reader->readTag() == TagDocument)
+	{
+		reader->skipToRecordEnd();
+		if (reader->readTag() == TagArchive)
+		{
+			const long end = reader->getCurrentEnd();
+			while (!reader->isAtEnd() && reader->getPos() < end)
+			{
+				if (reader->readTag() == TagArchiveEntry)
+				{
+					const s32 kind = reader->readInt();
+					core::stringc name;
+					reader->readString(name);
+					if (kind & CDravelDocument::EEK_TEXTURE)
+						textures.push_back(text(name));
+					if (kind & CDravelDocument::EEK_SOUND)
+						sounds.push_back(text(name));
+					if (kind & CDravelDocument::EEK_SKINNED_MESH)
+					{
+						meshes.push_back(text(name));
+						meshNames.push_back(name);
+					}
+				}
+				reader->skipToRecordEnd();
+			}
+		}
+	}
+	reader->drop();
+	return { { "textures", textures }, { "sounds", sounds }, { "meshes", meshes } };
+}
+
+json CDocumentInspector::describeSkinnedMeshes(const std::vector<core::stringc>& names) const
+{
+	json out = json::array();
+	scene::IMeshCache* cache = Device->getSceneManager()->getMeshCache();
+	for (const core::stringc& name : names)
+	{
+		scene::IAnimatedMesh* mesh = cache->getMeshByName(name);
+		if (!mesh || mesh->getMeshType() != scene::EAMT_SKINNED)
+			continue;
+		scene::ISkinnedMesh* skinned = static_cast<scene::ISkinnedMesh*>(mesh);
+		json joints = json::array();
+		const core::array<scene::ISkinnedMesh::SJoint*>& all = skinned->getAllJoints();
+		for (u32 i = 0; i < all.size(); ++i)
+		{
+			s32 parent = -1;
+			for (u32 p = 0; p < all.size() && parent < 0; ++p)
+			{
+				if (all[p]->Children.linear_search(all[i]) >= 0)
+					parent = (s32)p;
+			}
+			joints.push_back({ { "name", text(all[i]->Name) }, { "parent", parent },
+				{ "positionKeys", all[i]->PositionKeys.size() }, { "rotationKeys", all[i]->RotationKeys.size() },
+				{ "scaleKeys", all[i]->ScaleKeys.size() }, { "weights", all[i]->Weights.size() } });
+		}
+		json ranges = json::array();
+		if (scene::CSkinnedMeshRanges* list = scene::CSkinnedMeshRanges::findForMesh(mesh))
+		{
+			for (s32 r = 0; r < list->getRangeCount(); ++r)
+			{
+				const scene::SAnimationRange* range = list->getRange(r);
+				ranges.push_back({ { "name", text(range->Name) }, { "first", range->FirstFrame },
+					{ "last", range->LastFrame }, { "speed", range->Speed } });
+			}
+		}
+		json entry = describeMesh(mesh);
+		entry["name"] = text(name);
+		entry["frames"] = mesh->getFrameCount();
+		entry["animationSpeed"] = mesh->getAnimationSpeed();
+		entry["joints"] = joints;
+		entry["ranges"] = ranges;
+		out.push_back(entry);
+	}
+	return out;
+}
+
+json CDocumentInspector::describeScene(CDravelScene* scene) const
+{
+	json out;
+	out["type"] = scene->getSceneType();
+	out["name"] = text(scene->getName());
+	out["background"] = scene->getBackgroundColor().color;
+	if (CDravel3DScene* world = dynamic_cast<CDravel3DScene*>(scene))
+	{
+		out["view"] = { { "position", describeVector(world->getViewPosition()) },
+			{ "target", describeVector(world->getViewTarget()) } };
+		const CDravel3DScene::SParameters& p = world->getParameters();
+		out["params"] = { { "P1", p.P1 }, { "P2", p.P2 }, { "P3", p.P3 }, { "P4", p.P4 }, { "P5", p.P5 },
+			{ "Q1", p.Q1 }, { "Q2", p.Q2 } };
+	}
+	if (CDravelPanoramaScene* panorama = dynamic_cast<CDravelPanoramaScene*>(scene))
+	{
+		out["panorama"] = { { "R1", panorama->R1 }, { "R2", panorama->R2 }, { "S1", panorama->S1 },
+			{ "S2", panorama->S2 }, { "S3", panorama->S3 },
+			{ "texture", textureName(panorama->getPanoramaTexture()) },
+			{ "cubeNode", panorama->getCubeNode() ? json(panorama->getCubeNode()->getID()) : json(nullptr) } };
+	}
+	scene::ISceneManager* smgr = scene->getSceneManager();
+	if (smgr)
+	{
+		out["ambient"] = describeColorf(smgr->getAmbientLight());
+		out["root"] = describeNode(smgr->getRootSceneNode(), 0);
+	}
+	return out;
+}
+
+json CDocumentInspector::describeNode(scene::ISceneNode* node, u32 depth) const
+{
+	json out;
+	out["type"] = typeName(node->getType());
+	out["id"] = node->getID();
+	out["name"] = node->getName();
+	out["position"] = describeVector(node->getPosition());
+	out["rotation"] = describeVector(node->getRotation());
+	out["scale"] = describeVector(node->getScale());
+	out["visible"] = node->isVisible();
+	out["culling"] = node->getAutomaticCulling();
+
+	json materials = json::array();
+	for (u32 i = 0; i < node->getMaterialCount(); ++i)
+		materials.push_back(describeMaterial(node->getMaterial(i)));
+	out["materials"] = materials;
+
+	json behaviours = json::array();
+	for (scene::ISceneNodeAnimator* behaviour : node->getAnimators())
+		behaviours.push_back((s32)behaviour->getType());
+	out["behaviours"] = behaviours;
+
+	describeNodePayload(node, out);
+	if (CDravelNodeFactory::getSerialization(node))
+		out["properties"] = describeProperties(node, Device->getVideoDriver(), Device->getFileSystem());
+
+	json children = json::array();
+	if (depth < MaxPrintedDepth)
+	{
+		for (scene::ISceneNode* child : node->getChildren())
+			children.push_back(describeNode(child, depth + 1));
+	}
+	out["children"] = children;
+	return out;
+}
+
+void CDocumentInspector::describeNodePayload(scene::ISceneNode* node, json& out)
+{
+	const u32 type = node->getType();
+	if (type == DravelNodeType::Mesh || type == DravelNodeType::SkyBox)
+	{
+		CDravelMeshSceneNode* mesh = dynamic_cast<CDravelMeshSceneNode*>(node);
+		if (!mesh)
+			return;
+		out["mesh"] = mesh->getMesh() ? describeMesh(mesh->getMesh()) : json(nullptr);
+		out["ownsMesh"] = mesh->ownsMesh();
+		out["box"] = describeBox(mesh->getBoundingBox());
+		out["collision"] = mesh->getCollision();
+		out["occludesLight"] = mesh->getOccludesLight();
+		out["readOnlyMaterials"] = mesh->isReadOnlyMaterials();
+		out["fourthFlag"] = mesh->getFourthFlag();
+		out["sourceName"] = text(mesh->getSourceName());
+		json entries = json::array();
+		if (CDravelMetaDataContainer* metaData = mesh->getMetaDataContainer())
+		{
+			for (s32 i = 0; i < metaData->getEntryCount(); ++i)
+				entries.push_back(metaData->getEntry(i) ? metaData->getEntry(i)->getType() : -1);
+		}
+		out["metadata"] = entries;
+	}
+	else if (type == DravelNodeType::Camera)
+	{
+		CDravelCameraSceneNode* camera = dynamic_cast<CDravelCameraSceneNode*>(node);
+		if (!camera)
+			return;
+		out["target"] = describeVector(camera->getTarget());
+		out["upVector"] = describeVector(camera->getUpVector());
+		out["fov"] = camera->getFOV();
+		out["aspect"] = camera->getAspectRatio();
+		out["automaticAspect"] = camera->isAutomaticAspect();
+		out["near"] = camera->getNearValue();
+		out["far"] = camera->getFarValue();
+		out["active"] = camera->isActive();
+	}
+}
+
+json CDocumentInspector::describeProperties(scene::ISceneNode* node, video::IVideoDriver* driver,
+	io::IFileSystem* fileSystem)
+{
+	io::IAttributes* attributes = fileSystem->createEmptyAttributes(driver);
+	node->serializeAttributes(attributes);
+	json out = json::object();
+	for (u32 i = 0; i < attributes->getAttributeCount(); ++i)
+	{
+		// User pointers are never read as values; they would be dereferenced.
+		if (attributes->getAttributeType((s32)i) == io::EAT_USER_POINTER)
+			continue;
+		out[attributes->getAttributeName((s32)i)] = text(attributes->getAttributeAsString((s32)i));
+	}
+	attributes->drop();
+	return out;
+}
+
+json CDocumentInspector::describeVector(const core::vector3df& v)
+{
+	return json::array({ v.X, v.Y, v.Z });
+}
+
+json CDocumentInspector::describeColorf(const video::SColorf& c)
+{
+	return json::array({ c.r, c.g, c.b, c.a });
+}
+
+json CDocumentInspector::describeMaterial(const video::SMaterial& m)
+{
+	json textures = json::array();
+	json layers = json::array();
+	for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES; ++i)
+	{
+		const video::SMaterialLayer& layer = m.TextureLayer[i];
+		textures.push_back(textureName(layer.Texture));
+		layers.push_back({ { "bilinear", (bool)layer.BilinearFilter }, { "trilinear", (bool)layer.TrilinearFilter },
+			{ "anisotropic", layer.AnisotropicFilter != 0 }, { "wrap", (u32)layer.TextureWrapU } });
+	}
+	return {
+		{ "type", (s32)m.MaterialType },
+		{ "ambient", m.AmbientColor.color },
+		{ "diffuse", m.DiffuseColor.color },
+		{ "emissive", m.EmissiveColor.color },
+		{ "specular", m.SpecularColor.color },
+		{ "shininess", m.Shininess },
+		{ "param1", m.MaterialTypeParam },
+		{ "param2", m.MaterialTypeParam2 },
+		{ "wireframe", (bool)m.Wireframe },
+		{ "gouraud", (bool)m.GouraudShading },
+		{ "lighting", (bool)m.Lighting },
+		{ "depthWrite", (bool)m.ZWriteEnable },
+		{ "depthTest", (u32)m.ZBuffer },
+		{ "backfaceCulling", (bool)m.BackfaceCulling },
+		{ "frontfaceCulling", (bool)m.FrontfaceCulling },
+		{ "fog", (bool)m.FogEnable },
+		{ "normalizeNormals", (bool)m.NormalizeNormals },
+		{ "textures", textures },
+		{ "layers", layers },
+	};
+}
+
+json CDocumentInspector::describeMesh(scene::IMesh* mesh)
+{
+	json buffers = json::array();
+	for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i)
+	{
+		scene::IMeshBuffer* buffer = mesh->getMeshBuffer(i);
+		if (!buffer)
+		{
+			buffers.push_back(nullptr);
+			continue;
+		}
+		buffers.push_back({ { "vertexType", (s32)buffer->getVertexType() },
+			{ "vertices", buffer->getVertexCount() }, { "indices", buffer->getIndexCount() },
+			{ "box", describeBox(buffer->getBoundingBox()) },
+			{ "material", describeMaterial(buffer->getMaterial()) } });
+	}
+	return { { "buffers", buffers }, { "box", describeBox(mesh->getBoundingBox()) } };
+}
