@@ -1,0 +1,291 @@
+// Document load speed on a large generated document: 5,000 mesh nodes holding
+// 1,000,000 light-mapped triangles (about 50 MB), compared in the same run with
+//  - reading the same bytes raw and building the same mesh buffers from them,
+//  - reading only the embedded static mesh records,
+//  - the engine loading the same geometry from its own mesh formats.
+#include "CDravel3DScene.h"
+#include "CDravelDeserializer.h"
+#include "CDravelDocument.h"
+#include "CDravelMeshSceneNode.h"
+#include "CDravelSerializer.h"
+
+#include <benchmark/benchmark.h>
+#include <irrlicht.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace irr;
+
+namespace
+{
+	const u32 NodeCount = 5000;
+	const u32 VerticesPerNode = 200;
+	const u32 TrianglesPerNode = 200;
+
+	typedef std::vector<u8> ByteVector;
+
+	struct SFixture
+	{
+		IrrlichtDevice* Device = 0;
+		ByteVector Document;
+		ByteVector MeshRecords;
+		std::map<std::string, ByteVector> EngineFiles;
+	};
+
+	//! One node's geometry: a strip of light-mapped triangles.
+	scene::SMesh* createNodeMesh(u32 node)
+	{
+		scene::SMeshBufferLightMap* buffer = new scene::SMeshBufferLightMap();
+		buffer->Vertices.reallocate(VerticesPerNode);
+		for (u32 v = 0; v < VerticesPerNode; ++v)
+		{
+			const f32 x = (f32)(v / 2);
+			const f32 y = (f32)(v % 2);
+			buffer->Vertices.push_back(video::S3DVertex2TCoords(
+				core::vector3df(x, y, (f32)node), core::vector3df(0.f, 0.f, -1.f),
+				video::SColor(0xFFFFFFFF), core::vector2df(x / 100.f, y),
+				core::vector2df(x / 100.f, y * 0.5f)));
+		}
+		buffer->Indices.reallocate(TrianglesPerNode * 3);
+		for (u32 t = 0; t < TrianglesPerNode; ++t)
+		{
+			buffer->Indices.push_back((u16)(t % (VerticesPerNode - 2)));
+			buffer->Indices.push_back((u16)(t % (VerticesPerNode - 2) + 1));
+			buffer->Indices.push_back((u16)(t % (VerticesPerNode - 2) + 2));
+		}
+		buffer->Material.MaterialType = video::EMT_LIGHTMAP;
+		buffer->recalculateBoundingBox();
+
+		scene::SMesh* mesh = new scene::SMesh();
+		mesh->addMeshBuffer(buffer);
+		buffer->drop();
+		mesh->recalculateBoundingBox();
+		return mesh;
+	}
+
+	ByteVector readWholeFile(io::IFileSystem* fs, const io::path& name)
+	{
+		ByteVector bytes;
+		io::IReadFile* file = fs->createAndOpenFile(name);
+		if (!file)
+			return bytes;
+		bytes.resize((size_t)file->getSize());
+		file->read(bytes.data(), (u32)bytes.size());
+		file->drop();
+		return bytes;
+	}
+
+	//! The same geometry written by one of the engine's mesh writers, kept in memory.
+	ByteVector writeEngineFormat(IrrlichtDevice* device, scene::IMesh* mesh,
+		scene::EMESH_WRITER_TYPE type, const char* extension)
+	{
+		const io::path name = io::path("/tmp/tenvara-bench-document-load.") + extension;
+		ByteVector bytes;
+		scene::IMeshWriter* writer = device->getSceneManager()->createMeshWriter(type);
+		io::IWriteFile* file = device->getFileSystem()->createAndWriteFile(name);
+		if (writer && file)
+		{
+			writer->writeMesh(file, mesh);
+			file->drop();
+			file = 0;
+			bytes = readWholeFile(device->getFileSystem(), name);
+		}
+		if (file)
+			file->drop();
+		if (writer)
+			writer->drop();
+		remove(name.c_str());
+		return bytes;
+	}
+
+	SFixture* createFixture()
+	{
+		SFixture* f = new SFixture();
+		SIrrlichtCreationParameters params;
+		params.DriverType = video::EDT_NULL;
+		params.LoggingLevel = ELL_NONE;
+		f->Device = createDeviceEx(params);
+
+		scene::ISceneManager* smgr = f->Device->getSceneManager()->createNewSceneManager(false);
+		CDravel3DScene* scene = new CDravel3DScene(smgr);
+		scene::SMesh* everything = new scene::SMesh();
+		CDravelSerializer* records = new CDravelSerializer();
+		for (u32 n = 0; n < NodeCount; ++n)
+		{
+			scene::SMesh* mesh = createNodeMesh(n);
+			CDravelMeshSceneNode* node = new CDravelMeshSceneNode(0, smgr->getRootSceneNode(), smgr,
+				(s32)n, core::vector3df(0.f, 0.f, (f32)n));
+			node->setOwnedMesh(mesh);
+			node->drop();
+
+			records->beginRecord(14);
+			records->writeStaticMesh(mesh);
+			records->endRecord();
+			everything->addMeshBuffer(mesh->getMeshBuffer(0));
+			mesh->drop();
+		}
+		everything->recalculateBoundingBox();
+		f->MeshRecords = records->getBytes();
+		records->drop();
+
+		CDravelDocument* document = new CDravelDocument(f->Device, 0);
+		document->addScene(scene);
+		CDravelSerializer* writer = new CDravelSerializer();
+		document->save(writer);
+		f->Document = writer->getBytes();
+		writer->drop();
+		document->drop();
+		scene->drop();
+		smgr->drop();
+
+		// The engine's writers of this version write text formats only.
+		const char* formats[] = { "irrmesh", "obj", "ply", "stl" };
+		const scene::EMESH_WRITER_TYPE types[] = { scene::EMWT_IRR_MESH, scene::EMWT_OBJ,
+			scene::EMWT_PLY, scene::EMWT_STL };
+		for (u32 i = 0; i < 4; ++i)
+			f->EngineFiles[formats[i]] = writeEngineFormat(f->Device, everything, types[i], formats[i]);
+		everything->drop();
+		return f;
+	}
+
+	SFixture& fixture()
+	{
+		static SFixture* f = createFixture();
+		return *f;
+	}
+
+	io::IReadFile* openInMemory(const ByteVector& bytes, const char* name)
+	{
+		return fixture().Device->getFileSystem()->createMemoryReadFile(
+			const_cast<u8*>(bytes.data()), (s32)bytes.size(), name, false);
+	}
+
+	void reportSize(benchmark::State& state, const ByteVector& bytes)
+	{
+		state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes.size());
+		state.counters["MB"] = (double)bytes.size() / 1e6;
+	}
+}
+
+// Baseline: the document's bytes read in one call, then the same number of mesh buffers
+// of the same sizes built by copying vertex and index blocks out of them.
+static void RawReadAndBuildBuffers(benchmark::State& state)
+{
+	const ByteVector& document = fixture().Document;
+	const u32 vertexBytes = VerticesPerNode * sizeof(video::S3DVertex2TCoords);
+	const u32 indexBytes = TrianglesPerNode * 3 * sizeof(u16);
+	// The target of the raw read is allocated once, so the baseline pays for copying
+	// only, not for faulting in fresh pages.
+	ByteVector raw(document.size());
+	for (auto _ : state)
+	{
+		io::IReadFile* file = openInMemory(document, "archive");
+		file->read(raw.data(), (u32)raw.size());
+		file->drop();
+
+		std::vector<scene::SMesh*> meshes;
+		meshes.reserve(NodeCount);
+		size_t at = 0;
+		for (u32 n = 0; n < NodeCount; ++n)
+		{
+			scene::SMeshBufferLightMap* buffer = new scene::SMeshBufferLightMap();
+			buffer->Vertices.set_used(VerticesPerNode);
+			memcpy((void*)buffer->Vertices.pointer(), &raw[at], vertexBytes);
+			buffer->Indices.set_used(TrianglesPerNode * 3);
+			memcpy(buffer->Indices.pointer(), &raw[at + vertexBytes], indexBytes);
+			at += vertexBytes + indexBytes;
+			scene::SMesh* mesh = new scene::SMesh();
+			mesh->addMeshBuffer(buffer);
+			buffer->drop();
+			meshes.push_back(mesh);
+		}
+		benchmark::DoNotOptimize(meshes.data());
+		for (scene::SMesh* mesh : meshes)
+			mesh->drop();
+	}
+	reportSize(state, document);
+}
+
+// The embedded static mesh records alone, read with the document reader.
+static void ReadStaticMeshRecords(benchmark::State& state)
+{
+	const ByteVector& bytes = fixture().MeshRecords;
+	for (auto _ : state)
+	{
+		io::IReadFile* file = openInMemory(bytes, "archive");
+		CDravelDeserializer* reader = new CDravelDeserializer(file, fixture().Device, 0);
+		std::vector<scene::SMesh*> meshes;
+		meshes.reserve(NodeCount);
+		while (!reader->isAtEnd())
+		{
+			reader->readTag();
+			meshes.push_back(reader->readStaticMesh());
+		}
+		if (meshes.size() != NodeCount)
+			state.SkipWithError("wrong mesh count");
+		for (scene::SMesh* mesh : meshes)
+			mesh->drop();
+		reader->drop();
+		file->drop();
+	}
+	reportSize(state, bytes);
+}
+
+// The whole document: scene, scene manager, 5,000 mesh nodes and their meshes.
+static void LoadDocument(benchmark::State& state)
+{
+	const ByteVector& bytes = fixture().Document;
+	for (auto _ : state)
+	{
+		io::IReadFile* file = openInMemory(bytes, "archive");
+		CDravelDocument* document = new CDravelDocument(fixture().Device, 0);
+		const s32 result = document->load(file);
+		if (result != CDravelDocument::ELR_LOADED || document->getSceneCount() != 1)
+			state.SkipWithError("document did not load");
+		else if (document->getScene(0)->getSceneManager()->getRootSceneNode()->getChildren().size() != NodeCount)
+			state.SkipWithError("wrong node count");
+		document->drop();
+		file->drop();
+	}
+	reportSize(state, bytes);
+}
+
+// The engine reading the same geometry from one of its own formats, from memory.
+static void EngineLoader(benchmark::State& state, const char* extension)
+{
+	const ByteVector& bytes = fixture().EngineFiles[extension];
+	if (bytes.empty())
+	{
+		state.SkipWithError("the engine wrote nothing for this format");
+		return;
+	}
+	const std::string name = std::string("bench.") + extension;
+	scene::ISceneManager* smgr = fixture().Device->getSceneManager();
+	for (auto _ : state)
+	{
+		io::IReadFile* file = openInMemory(bytes, name.c_str());
+		scene::IAnimatedMesh* mesh = smgr->getMesh(file);
+		file->drop();
+		if (!mesh)
+		{
+			state.SkipWithError("the engine could not load its own file");
+			break;
+		}
+		smgr->getMeshCache()->removeMesh(mesh);
+	}
+	reportSize(state, bytes);
+}
+
+BENCHMARK(RawReadAndBuildBuffers)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(ReadStaticMeshRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(LoadDocument)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(EngineLoader, irrmesh, "irrmesh")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(EngineLoader, obj, "obj")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(EngineLoader, ply, "ply")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(EngineLoader, stl, "stl")->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BENCHMARK_MAIN();
