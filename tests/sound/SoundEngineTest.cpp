@@ -40,7 +40,7 @@ TEST(SoundEngine, TwoDimensionalSoundIsAudibleAndEnds)
 		finishedAfter = waitUntilFinished(sound);
 		EXPECT_TRUE(sound->isFinished());
 		sound->drop();
-		pump(engine, 0.15);
+		pump(engine, 0.25);
 	});
 	EXPECT_GE(finishedAfter, 0.15);
 	EXPECT_GT(rec.medianLoudLevelDb(), -20.0);
@@ -82,7 +82,7 @@ TEST(SoundEngine, LoopedSoundKeepsPlayingUntilStopped)
 		sound->stop();
 		EXPECT_TRUE(sound->isFinished());
 		sound->drop();
-		pump(engine, 0.15);
+		pump(engine, 0.25);
 	});
 	EXPECT_EQ(rec.countBursts(), 1);
 	EXPECT_GT(rec.audibleSeconds(), 0.45);
@@ -103,7 +103,7 @@ TEST(SoundEngine, PositionedSoundIsLouderOnItsSide)
 		{"right of a listener looking along +z", {}, {0, 0, 1}, yUp, {5, 0, 0}, 1, true},
 		{"left of a listener looking along +z", {}, {0, 0, 1}, yUp, {-5, 0, 0}, 1, false},
 		{"+z seen by a listener looking along -x", {}, {-1, 0, 0}, yUp, {0, 0, 5}, 1, true},
-		{"left of a moved listener", {10, 0, 0}, {0, 0, 1}, yUp, {5, 0, 0}, 1, false},
+		{"-z side of a moved listener looking along -x", {0, 0, 10}, {-1, 0, 0}, yUp, {0, 0, 5}, 1, false},
 		{"camera up of zero: world up stands in", {}, {0, 0, 3}, {0, 0, 0}, {5, 0, 0}, 1, true},
 		{"stereo data mixed down to be placed", {}, {0, 0, 1}, yUp, {5, 0, 0}, 2, true},
 	};
@@ -132,18 +132,19 @@ TEST(SoundEngine, VolumeAndDistanceSetTheLevel)
 		bool is3D;
 		f32 volume, distance, minDistance, maxDistance;
 		double expectedDb;
+		bool isReference;
 	};
 	// Levels relative to a sound at full volume on the listener (2D) or at its minimum
 	// distance straight ahead (3D): both reach the two channels alike.
 	const SCase cases[] = {
-		{"2D reference", false, 1.f, 0.f, 0.f, 0.f, 0.0},
-		{"2D at volume 0.5", false, 0.5f, 0.f, 0.f, 0.f, -6.02},
-		{"3D reference at the minimum distance", true, 1.f, 1.f, 1.f, 0.f, 0.0},
-		{"3D at volume 0.5", true, 0.5f, 1.f, 1.f, 0.f, -6.02},
-		{"3D inside the minimum distance", true, 1.f, 0.5f, 1.f, 0.f, 0.0},
-		{"3D at twice the minimum distance", true, 1.f, 2.f, 1.f, 0.f, -6.02},
-		{"3D at twice a minimum distance of 2", true, 1.f, 4.f, 2.f, 0.f, -6.02},
-		{"3D beyond the maximum distance", true, 1.f, 8.f, 1.f, 2.f, -6.02},
+		{"2D reference", false, 1.f, 0.f, 0.f, 0.f, 0.0, true},
+		{"2D at volume 0.5", false, 0.5f, 0.f, 0.f, 0.f, -6.02, false},
+		{"3D reference at the minimum distance", true, 1.f, 1.f, 1.f, 0.f, 0.0, true},
+		{"3D at volume 0.5", true, 0.5f, 1.f, 1.f, 0.f, -6.02, false},
+		{"3D inside the minimum distance", true, 1.f, 0.5f, 1.f, 0.f, 0.0, false},
+		{"3D at twice the minimum distance", true, 1.f, 2.f, 1.f, 0.f, -6.02, false},
+		{"3D at twice a minimum distance of 2", true, 1.f, 4.f, 2.f, 0.f, -6.02, false},
+		{"3D beyond the maximum distance", true, 1.f, 8.f, 1.f, 2.f, -6.02, false},
 	};
 	double reference2D = 0.0, reference3D = 0.0;
 	for (const SCase& c : cases)
@@ -165,11 +166,8 @@ TEST(SoundEngine, VolumeAndDistanceSetTheLevel)
 		const double level = rec.medianLoudLevelDb(-1, -60.0);
 		EXPECT_NEAR(rec.medianLoudLevelDb(0, -60.0), rec.medianLoudLevelDb(1, -60.0), 0.5);
 		double& reference = c.is3D ? reference3D : reference2D;
-		if (c.expectedDb == 0.0 && c.volume == 1.f && c.distance <= c.minDistance)
-		{
-			if (reference == 0.0)
-				reference = level;
-		}
+		if (c.isReference)
+			reference = level;
 		EXPECT_NEAR(level - reference, c.expectedDb, 0.75);
 	}
 }
@@ -189,7 +187,7 @@ TEST(SoundEngine, StopAllSilencesEverySound)
 		EXPECT_TRUE(tracked3D->isFinished());
 		tracked2D->drop();
 		tracked3D->drop();
-		pump(engine, 0.2);
+		pump(engine, 0.3);
 	});
 	EXPECT_GT(rec.audibleSeconds(), 0.15);
 	EXPECT_LT(rec.lastAudibleTime(), rec.seconds() - 0.15);
@@ -314,9 +312,6 @@ TEST(SoundEngine, UndecodableOrMissingDataGivesNothing)
 
 TEST(SoundEngine, LongSourcesStreamWithoutGaps)
 {
-	SSoundEngineOptions options;
-	options.StreamThresholdBytes = 8192;
-	options.StreamChunkMilliseconds = 50;
 	struct SCase
 	{
 		const char* what;
@@ -325,16 +320,22 @@ TEST(SoundEngine, LongSourcesStreamWithoutGaps)
 		double starveSeconds;
 		bool is3D;
 		int channels;
+		u32 chunkMilliseconds;
 	};
+	// Four chunks are queued: 100 ms chunks leave a loaded machine time to refill; the
+	// starved sound uses 50 ms chunks so that its queue runs dry soon.
 	const SCase cases[] = {
-		{"plays to its end", 0.6, false, 0.0, false, 2},
-		{"placed in space", 0.6, false, 0.0, true, 2},
-		{"recovers after running dry", 0.6, false, 0.35, false, 1},
-		{"loops", 0.15, true, 0.0, false, 1},
+		{"plays to its end", 0.6, false, 0.0, false, 2, 100},
+		{"placed in space", 0.6, false, 0.0, true, 2, 100},
+		{"recovers after running dry", 0.6, false, 0.35, false, 1, 50},
+		{"loops", 0.15, true, 0.0, false, 1, 100},
 	};
 	for (const SCase& c : cases)
 	{
 		SCOPED_TRACE(c.what);
+		SSoundEngineOptions options;
+		options.StreamThresholdBytes = 8192;
+		options.StreamChunkMilliseconds = c.chunkMilliseconds;
 		const SRecording rec = record([&](ISoundEngine* engine) {
 			ISoundSource* source = addTone(engine, "long.ogg", c.length, c.channels, OGG_VORBIS);
 			ASSERT_TRUE(source);

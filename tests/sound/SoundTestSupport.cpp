@@ -237,11 +237,19 @@ double SRecording::medianLoudLevelDb(int channel, double thresholdDb) const
 SRecording record(const std::function<void(irr::sound::ISoundEngine*)>& body,
 	const irr::sound::SSoundEngineOptions& options)
 {
+	return recordOutput([&] {
+		irr::sound::ISoundEngine* engine = irr::sound::createSoundEngine(options);
+		body(engine);
+		if (engine)
+			engine->drop();
+	});
+}
+
+SRecording recordOutput(const std::function<void()>& body)
+{
 	const std::string& path = useWaveOutput();
-	irr::sound::ISoundEngine* engine = irr::sound::createSoundEngine(options);
-	body(engine);
-	if (engine)
-		engine->drop();
+	std::remove(path.c_str());
+	body();
 
 	SRecording recording;
 	SF_INFO info = {};

@@ -55,6 +55,10 @@ struct SRecording
 	double medianLoudLevelDb(int channel = -1, double thresholdDb = -50.0) const;
 };
 
+//! Runs body while the wave writer is the output and returns what the devices opened
+//! meanwhile wrote (the last one to close wins).
+SRecording recordOutput(const std::function<void()>& body);
+
 //! Opens an engine on the wave writer, runs body with it, drops the engine (which closes
 //! the wave file) and returns what was written. The engine pointer is null when the
 //! device could not be opened.
