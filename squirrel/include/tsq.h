@@ -157,6 +157,8 @@ TsqCompileErrorFn tsq_get_compile_error_handler(TsqVM* v);
 // Pops a closure (or null) and makes it the run-time error handler, called
 // with `this` = root table and the thrown value before the stack unwinds.
 void tsq_set_error_handler(TsqVM* v);
+// Pushes the current run-time error handler (or null).
+void tsq_get_error_handler(TsqVM* v);
 // Pops a closure (or null) as debug hook f(event, source, line, funcname).
 void tsq_set_debug_hook(TsqVM* v);
 // Line events for code compiled afterwards.

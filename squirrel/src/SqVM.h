@@ -1,0 +1,163 @@
+// The virtual machine: value stack, call frames, the interpreter and the
+// semantics of every operation (get, set, new slot, arithmetic, comparison,
+// calls, conversion to text).
+#pragma once
+
+#include "SqState.h"
+
+#include <string>
+
+namespace tsq {
+
+// Thrown inside the VM when a script error is raised; the error value is in
+// TsqVM::lastError. Never crosses the public interface.
+struct ScriptError {};
+
+enum CallFlags : uint8_t {
+	CI_ENTRY = 1,      // first frame of an interpreter invocation: returning leaves execute()
+	CI_DISCARD = 2,    // result is not stored
+	CI_GENERATOR = 4,  // frame of a running generator
+};
+
+struct CallInfo {
+	Closure* closure = nullptr;       // script frame
+	NativeClosure* native = nullptr;  // native frame
+	const Instr* ip = nullptr;        // next instruction (script frames)
+	int base = 0;                     // stack index of `this`
+	int top = 0;                      // stack index past the frame's registers
+	int target = -1;                  // stack index of the caller's result register
+	int vargsBase = 0;                // first extra argument in TsqVM::vargs
+	int nvargs = 0;
+	int ntraps = 0;                   // handlers installed by this frame
+	Generator* gen = nullptr;
+	uint8_t flags = 0;
+};
+
+// Native results: 1 value, 0 values, error, or suspension.
+enum { NATIVE_SUSPEND = -666 };
+
+enum ArithOp { OP_ADD_C = '+', OP_SUB_C = '-', OP_MUL_C = '*', OP_DIV_C = '/', OP_MOD_C = '%' };
+
+}  // namespace tsq
+
+struct TsqVM : tsq::GCObj {
+	tsq::SharedState* ss = nullptr;
+	tsq::Value* stack = nullptr;
+	int stackCap = 0;
+	int top = 0;
+	std::vector<tsq::CallInfo> frames;
+	std::vector<tsq::Trap> traps;
+	std::vector<tsq::Value> vargs;
+	tsq::Table* root = nullptr;
+	tsq::Value lastError;
+	tsq::Value threadFunc;     // closure a thread was created for
+	int apiBase = 0;           // stack index seen as index 1 by the host interface
+	int nativeDepth = 0;       // nested interpreter invocations of this VM
+	bool suspendPending = false;
+	bool throwOnResume = false;     // raise lastError when execution continues     // suspended; frames wait for a wakeup
+	int suspendEntry = 0;            // entry depth of the suspended interpreter run
+	int suspendBase = 0;             // stack top to restore once the suspended call ends
+	tsq::Value suspendValue;         // value passed to suspend()
+	tsq::Value lastReturn;           // result of the last returning entry frame
+	bool errorReported = false;
+	bool raiseError = true;    // current host call reports errors to the handler
+	int suspendTarget = -1;    // result register of the suspended native call
+	uint8_t suspendFlags = 0;
+	void* foreignPtr = nullptr;
+	std::vector<char> scratch;
+
+	TsqVM() : tsq::GCObj(TSQ_THREAD) {}
+	~TsqVM() override { delete[] stack; }
+
+	// ---- stack ----
+	void growStack(int needed);
+	void ensure(int n) { if (top + n > stackCap) growStack(top + n); }
+	void push(const tsq::Value& v) { ensure(1); stack[top++] = v; }
+	void pop(int n);
+	tsq::Value& at(int idx);          // host index (1-based or negative)
+	int absIndex(int idx) const;      // host index to stack index
+	bool validIndex(int idx) const;
+
+	// ---- errors ----
+	[[noreturn]] void raise(const tsq::Value& err);
+	[[noreturn]] void raise(const char* fmt, ...);
+	[[noreturn]] void raiseIndexError(const tsq::Value& key);
+	std::string printable(const tsq::Value& v);  // for error messages
+
+	// ---- semantics ----
+	bool get(const tsq::Value& obj, const tsq::Value& key, tsq::Value& out, bool forCall = false);
+	bool rawGet(const tsq::Value& obj, const tsq::Value& key, tsq::Value& out);
+	bool set(const tsq::Value& obj, const tsq::Value& key, const tsq::Value& val);
+	bool rawSet(const tsq::Value& obj, const tsq::Value& key, const tsq::Value& val);
+	void newSlot(const tsq::Value& obj, const tsq::Value& key, const tsq::Value& val, bool isStatic);
+	void deleteSlot(const tsq::Value& obj, const tsq::Value& key, tsq::Value& out);
+	void arith(int op, const tsq::Value& a, const tsq::Value& b, tsq::Value& out);
+	void bitwise(int op, const tsq::Value& a, const tsq::Value& b, tsq::Value& out);
+	void negate(const tsq::Value& a, tsq::Value& out);
+	int compare(const tsq::Value& a, const tsq::Value& b);
+	bool equals(const tsq::Value& a, const tsq::Value& b);
+	tsq::String* toString(const tsq::Value& v);
+	tsq::String* typeOf(const tsq::Value& v);
+	void clone(const tsq::Value& v, tsq::Value& out);
+	bool instanceOf(const tsq::Value& inst, const tsq::Value& cls);
+	bool inOp(const tsq::Value& key, const tsq::Value& container);
+	tsq::String* concat(const tsq::Value& a, const tsq::Value& b);
+	// foreach step; returns false when done
+	bool iterate(const tsq::Value& obj, tsq::Value& iter, tsq::Value& key, tsq::Value& val);
+
+	// ---- calls ----
+	// Calls `fn` with the `nargs` values at stack[top-nargs..top) (first is
+	// `this`); pops them and stores the result in `out`. Errors propagate as
+	// ScriptError. Returns false if the VM got suspended.
+	bool call(const tsq::Value& fn, int nargs, tsq::Value& out, bool raiseerror);
+	// Calls a metamethod with `this` = self and the given arguments.
+	bool callMeta(const tsq::Value& fn, const tsq::Value& self, int nargs, const tsq::Value* args, tsq::Value& out);
+	// Like callMeta but swallows errors (returns false).
+	bool tryMeta(const tsq::Value& fn, const tsq::Value& self, int nargs, const tsq::Value* args, tsq::Value& out);
+	bool metaOf(const tsq::Value& obj, tsq::MetaMethod mm, tsq::Value& fn);
+	tsq::Instance* instantiate(tsq::Class* c);
+	tsq::Generator* newGenerator(tsq::Closure* cl, int base, int nargs);
+
+	// Runs script frames from frames[entry] until it returns; used by call().
+	void execute(int entryDepth);
+	void run(int entryDepth);
+	int vmState() const { return suspendPending ? TSQ_VMSTATE_SUSPENDED : (nativeDepth > 0 ? TSQ_VMSTATE_RUNNING : TSQ_VMSTATE_IDLE); }
+	bool resumeGenerator(tsq::Generator* g, int target, uint8_t flags);
+
+	// Handles an error inside execute(); returns true when a handler in this
+	// invocation caught it (execution continues there).
+	bool handleError(int entryDepth);
+	void callErrorHandler();
+	void unwindFrame();
+	void callDebugHook(int event, int line);
+
+	// ---- compiling ----
+	bool compile(TsqLexReadFn readfn, void* up, const char* source, bool raiseerror, tsq::Value& out);
+
+	// ---- helpers for natives ----
+	tsq::CallInfo& ci() { return frames.back(); }
+	tsq::String* str(const char* s) { return ss->intern(s); }
+	tsq::String* str(const char* s, size_t n) { return ss->intern(s, n); }
+	tsq::Value strValue(const char* s) { return tsq::Value::object(TSQ_STRING, ss->intern(s)); }
+	tsq::Value strValue(const std::string& s) { return tsq::Value::object(TSQ_STRING, ss->intern(s.data(), s.size())); }
+	void maybeCollect();
+};
+
+namespace tsq {
+
+TsqVM* newVM(SharedState* ss, Table* root, int stacksize);
+void registerBaseLib(TsqVM* v);
+void createDefaultDelegates(TsqVM* v);
+const char* typeName(TsqType t);
+const char* typeNameOf(const Value& v);
+std::string numberToString(const Value& v);
+// Checks the parameters of a native call; raises on failure.
+void checkNativeParams(TsqVM* v, NativeClosure* nc, int nargs);
+bool parseTypeMask(const char* mask, std::vector<uint32_t>& out);
+Closure* newClosure(SharedState* ss, FuncProto* p);
+Class* newClass(TsqVM* v, Class* base);
+void classNewMember(TsqVM* v, Class* c, const Value& key, const Value& val, const Value& attrs, bool isStatic);
+bool classGetMember(Class* c, const Value& key, Value& out);
+Value nativeValue(TsqVM* v, TsqNativeFn fn, const char* name, int nparams, const char* mask);
+
+}  // namespace tsq
