@@ -32,7 +32,9 @@ bool CSqBlob::reserve(long capacity)
 
 bool CSqBlob::resize(long size)
 {
-	if (size < 0 || !reserve(size))
+	// at least one byte is kept allocated so the buffer pointer is never null,
+	// which lets hosts tell an empty blob from a failed creation
+	if (size < 0 || !reserve(size < 1 ? 1 : size))
 		return false;
 	if (size > Size)
 		memset(Data + Size, 0, (size_t)(size - Size));

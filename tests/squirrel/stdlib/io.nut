@@ -1,0 +1,53 @@
+// io: file streams, standard streams, loading and running script files
+function say(x) { print(x) }
+function writeText(path, text) {
+	local f = file(path, "wb")
+	foreach (c in text) f.writen(c, 'b')
+	f.close()
+}
+
+// scratch files live in /tmp under names no other run uses at the same time
+srand(time())
+local scratch = "/tmp/tenvara-sqstd-io-" + time() + "-" + rand()
+local name = scratch + ".bin"
+local f = file(name, "wb+")
+say(typeof f + " " + (f instanceof stream) + " " + f.len() + " " + f.tell())
+f.writen(0x41424344, 'i')
+f.writen(2.5, 'f')
+say(f.len() + " " + f.tell() + " " + f.flush())
+f.seek(0)
+say(f.readn('i') + " " + f.readn('f') + " " + (f.eos() == null))
+try { f.readn('b') } catch (e) { say(e + " " + f.eos()) }
+f.seek(-4, 'e')
+local b = f.readblob(100)
+say(typeof b + " " + b.len() + " " + castf2i(2.5) + " " + b.readn('i'))
+f.seek(0, 'e')
+say(f.writeblob(b) + " " + f.len())
+f.close()
+try { f.tell() } catch (e) { say(e) }
+say(typeof stdout + " " + typeof stdin + " " + typeof stderr)
+
+// scripts: dofile runs with the caller's this, loadfile returns the chunk
+local script = scratch + ".nut"
+writeText(script, "return this.k * 2")
+local holder = { k = 21, run = function(p) { return dofile(p) } }
+say(holder.run(script))
+local chunk = loadfile(script)
+say(typeof chunk + " " + chunk.call({ k = 5 }))
+
+// a byte-order mark is skipped; compiled images and missing files are refused
+writeText(script, "\xEF\xBB\xBFreturn 3")
+say(dofile(script))
+writeText(script, "\xFA\xFA\x01\x02")
+foreach (action in [
+	function() : (script) { return loadfile(script) },
+	function() { return dofile("/tmp/tenvara_no_such_dir/x.nut") },
+	function() { return file("/tmp/tenvara_no_such_dir/x", "r") },
+	function() : (name) { return file(name, "rq") },
+	function() : (script) { return writeclosuretofile(script, say) } ]) {
+	try { action() } catch (e) { say(e) }
+}
+writeText(script, "return )")
+try { loadfile(script) } catch (e) { say("compile: " + e) }
+remove(script)
+remove(name)
