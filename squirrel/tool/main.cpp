@@ -16,7 +16,6 @@
 namespace {
 
 bool g_reportingError = false;
-TsqObject g_stdErrorHandler;
 TsqCompileErrorFn g_stdCompileHandler = nullptr;
 
 void printFunc(TsqVM*, const char* fmt, ...)
@@ -32,16 +31,16 @@ void printFunc(TsqVM*, const char* fmt, ...)
 	va_end(ap);
 }
 
-// Runs the standard report with the print function pointed at stderr.
+// The standard report, written to stderr.
 TsqInteger errorHandler(TsqVM* v)
 {
 	fflush(stdout);
 	g_reportingError = true;
-	tsq_push_object(v, g_stdErrorHandler);
-	tsq_push_root_table(v);
-	tsq_push(v, 2);
-	tsq_call(v, 2, TSQ_FALSE, TSQ_FALSE);
-	tsq_pop(v, 1);
+	const char* message = "unknown";
+	if (tsq_get_top(v) >= 2 && tsq_get_type(v, 2) == TSQ_STRING)
+		tsq_get_string(v, 2, &message);
+	printFunc(v, "\nAN ERROR HAS OCCURED [%s]\n", message);
+	tsqstd_print_callstack(v);
 	g_reportingError = false;
 	return 0;
 }
@@ -60,16 +59,11 @@ void compileErrorHandler(TsqVM* v, const char* desc, const char* source, TsqInte
 void installHandlers(TsqVM* v)
 {
 	tsqstd_set_error_handlers(v);
-	tsq_get_error_handler(v);
-	tsq_get_stack_obj(v, -1, &g_stdErrorHandler);
-	tsq_add_ref(v, &g_stdErrorHandler);
-	tsq_pop(v, 1);
 	g_stdCompileHandler = tsq_get_compile_error_handler(v);
 	tsq_set_compile_error_handler(v, compileErrorHandler);
-	if (g_stdErrorHandler.type != TSQ_NULL) {
-		tsq_new_closure(v, errorHandler, 0);
-		tsq_set_error_handler(v);
-	}
+	tsq_new_closure(v, errorHandler, 0);
+	tsq_set_native_closure_name(v, -1, "errorhandler");
+	tsq_set_error_handler(v);
 }
 
 bool readFile(const char* path, std::string& out)
@@ -144,7 +138,6 @@ int main(int argc, char** argv)
 		}
 	}
 	fflush(stdout);
-	tsq_release(v, &g_stdErrorHandler);
 	tsq_close(v);
 	return status;
 }
