@@ -297,7 +297,7 @@ void CDravelCameraSceneNode::OnRegisterSceneNode()
 		takeAspectFromScreen();
 
 	recalculateViewArea();
-	if (SceneManager && SceneManager->getActiveCamera() == this)
+	if (IsVisible && SceneManager && SceneManager->getActiveCamera() == this)
 		SceneManager->registerNodeForRendering(this, scene::ESNRP_CAMERA);
 	ISceneNode::OnRegisterSceneNode();
 }
