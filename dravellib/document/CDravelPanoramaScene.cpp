@@ -3,6 +3,7 @@
 #include "CDravelSerializer.h"
 #include "CDravelNodeFactory.h"
 #include "DravelNodeTypes.h"
+#include "CDravelMeshSceneNode.h"
 
 using namespace irr;
 
@@ -12,6 +13,58 @@ namespace
 	const u16 TagResolution = 1002;
 	const u16 TagSettings = 1005;
 	const u16 TagTexture = 1006;
+
+	//! Half the edge length of a new panorama cube.
+	const f32 CubeHalfSize = 50.f;
+
+	//! One face of the cube as seen from its centre: the direction to the face and the
+	//! face's up direction. Its right direction is up x forward.
+	struct SFace
+	{
+		core::vector3df Forward;
+		core::vector3df Up;
+	};
+
+	//! Front, left, back, right, top, bottom.
+	const SFace CubeFaces[6] =
+	{
+		{ core::vector3df(0, 0, 1), core::vector3df(0, 1, 0) },
+		{ core::vector3df(-1, 0, 0), core::vector3df(0, 1, 0) },
+		{ core::vector3df(0, 0, -1), core::vector3df(0, 1, 0) },
+		{ core::vector3df(1, 0, 0), core::vector3df(0, 1, 0) },
+		{ core::vector3df(0, 1, 0), core::vector3df(0, 0, -1) },
+		{ core::vector3df(0, -1, 0), core::vector3df(0, 0, 1) },
+	};
+
+	//! A quad facing the cube's centre, wound so that it is front-facing from inside.
+	scene::SMeshBuffer* createFace(const SFace& face)
+	{
+		const core::vector3df right = face.Up.crossProduct(face.Forward);
+		const core::vector3df corners[4] =
+		{
+			face.Forward - right - face.Up,
+			face.Forward - right + face.Up,
+			face.Forward + right + face.Up,
+			face.Forward + right - face.Up,
+		};
+		const core::vector2df uv[4] = { { 0.f, 1.f }, { 0.f, 0.f }, { 1.f, 0.f }, { 1.f, 1.f } };
+		const video::SColor white(255, 255, 255, 255);
+
+		scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
+		for (u32 i = 0; i < 4; ++i)
+		{
+			const core::vector3df position = corners[i] * CubeHalfSize;
+			buffer->Vertices.push_back(video::S3DVertex(position, -face.Forward, white, uv[i]));
+			if (i == 0)
+				buffer->BoundingBox.reset(position);
+			else
+				buffer->BoundingBox.addInternalPoint(position);
+		}
+		const u16 indices[6] = { 0, 1, 2, 0, 2, 3 };
+		for (u16 index : indices)
+			buffer->Indices.push_back(index);
+		return buffer;
+	}
 }
 
 CDravelPanoramaScene::CDravelPanoramaScene(scene::ISceneManager* sceneManager)
@@ -28,8 +81,24 @@ CDravelPanoramaScene::~CDravelPanoramaScene()
 void CDravelPanoramaScene::createDefaultContent()
 {
 	setCubeNode(0);
-	if (SceneManager)
-		SceneManager->clear();
+	if (!SceneManager)
+		return;
+	SceneManager->clear();
+
+	CDravelMeshSceneNode* cube = new CDravelMeshSceneNode(0, SceneManager->getRootSceneNode(), SceneManager, -1);
+	cube->setOwnedEmptyMesh(true);
+	if (scene::SMesh* mesh = dynamic_cast<scene::SMesh*>(cube->getMesh()))
+	{
+		for (const SFace& face : CubeFaces)
+		{
+			scene::SMeshBuffer* buffer = createFace(face);
+			mesh->addMeshBuffer(buffer);
+			buffer->drop();
+		}
+		mesh->recalculateBoundingBox();
+	}
+	setCubeNode(cube);
+	cube->drop();
 }
 
 void CDravelPanoramaScene::setPanoramaTexture(video::ITexture* texture)

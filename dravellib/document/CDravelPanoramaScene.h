@@ -2,9 +2,9 @@
 
 #include "CDravelScene.h"
 
-//! A view from inside a textured cube. For now the scene keeps what its record holds
-//! (name, stored values, panorama texture, node tree) and finds its cube node; hotspots
-//! and building a new cube arrive with the hotspot node.
+//! A view from inside a textured cube. The scene keeps what its record holds (name,
+//! stored values, panorama texture, node tree) and finds its cube node after reading
+//! the tree; hotspots arrive with the hotspot node.
 class CDravelPanoramaScene : public CDravelScene
 {
 public:
@@ -12,6 +12,8 @@ public:
 	~CDravelPanoramaScene() override;
 
 	irr::s32 getSceneType() const override { return 1; }
+	//! Empties the scene manager and builds a new cube of six faces, 100 units wide,
+	//! whose faces are seen from inside.
 	void createDefaultContent() override;
 	//! Writes the name record, the stored values, the panorama texture and the node tree.
 	void writePayload(CDravelSerializer* writer) override;

@@ -287,3 +287,45 @@ TEST(CollisionSelector, OnlyMeshNodesMarkedForCollisionTakePart)
 	EXPECT_EQ(fresh->getTriangleSelector(), nullptr);
 	world->drop();
 }
+
+TEST(SceneRecord, NewPanoramaContentIsACubeSeenFromInside)
+{
+	scene::ISceneManager* smgr = sceneTestDevice()->getSceneManager()->createNewSceneManager(false);
+	CDravelPanoramaScene panorama(smgr);
+	smgr->drop();
+	smgr->addEmptySceneNode(0, 5);
+	panorama.createDefaultContent();
+
+	std::vector<scene::ISceneNode*> top = childrenOf(smgr->getRootSceneNode());
+	ASSERT_EQ(top.size(), 1u);
+	EXPECT_EQ(panorama.getCubeNode(), top[0]);
+	EXPECT_EQ(top[0]->getID(), -1);
+	CDravelMeshSceneNode* cube = dynamic_cast<CDravelMeshSceneNode*>(top[0]);
+	ASSERT_TRUE(cube && cube->ownsMesh());
+	scene::IMesh* mesh = cube->getMesh();
+	ASSERT_EQ(mesh->getMeshBufferCount(), 6u);
+	EXPECT_EQ(mesh->getBoundingBox(), core::aabbox3df(-50, -50, -50, 50, 50, 50));
+	for (u32 b = 0; b < 6; ++b)
+	{
+		scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+		ASSERT_EQ(buffer->getVertexCount(), 4u);
+		ASSERT_EQ(buffer->getIndexCount(), 6u);
+		const video::S3DVertex* v = (const video::S3DVertex*)buffer->getVertices();
+		core::vector3df centre;
+		for (u32 i = 0; i < 4; ++i)
+		{
+			EXPECT_EQ(v[i].Color.color, 0xFFFFFFFFu);
+			EXPECT_EQ(fabsf(v[i].Pos.X), 50.f);
+			EXPECT_EQ(fabsf(v[i].Pos.Y), 50.f);
+			EXPECT_EQ(fabsf(v[i].Pos.Z), 50.f);
+			centre += v[i].Pos * 0.25f;
+		}
+		// Both triangles face a viewer at the centre looking at the face.
+		const u16* index = buffer->getIndices();
+		for (u32 t = 0; t < 6; t += 3)
+		{
+			const core::triangle3df triangle(v[index[t]].Pos, v[index[t + 1]].Pos, v[index[t + 2]].Pos);
+			EXPECT_TRUE(triangle.isFrontFacing(centre)) << "buffer " << b;
+		}
+	}
+}
