@@ -1,6 +1,7 @@
 #include "../meshes/MeshTestSupport.h"
 #include "CDravelMetaDataContainer.h"
 #include "CDravelMetaDataEntryRoomMesh.h"
+#include "CDravelMeshSceneNode.h"
 #include "CDravelSerializer.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,30 @@ TEST(MetaDataContainer, CopyFromSharesEntries)
 
 	old->drop();
 	entry->drop();
+}
+
+// A mesh node's clone shares the node's entries and keeps them after the node is gone.
+TEST(MetaDataContainer, MeshNodeClonesShareEntries)
+{
+	CNullDevice device;
+	scene::ISceneNode* root = device.smgr()->getRootSceneNode();
+	CDravelMeshSceneNode* node = new CDravelMeshSceneNode(0, root, device.smgr(), 1);
+	IDravelMetaDataEntry* entry = node->createEntry(0);
+	node->getMetaDataContainer()->addEntry(entry);
+	entry->drop();
+
+	CDravelMeshSceneNode* clone = dynamic_cast<CDravelMeshSceneNode*>(node->clone());
+	ASSERT_TRUE(clone);
+	ASSERT_EQ(1, clone->getEntryCount());
+	EXPECT_EQ(entry, clone->getEntry(0));
+	asRoomMesh(node->getEntry(0))->setValue(9.f);
+	EXPECT_FLOAT_EQ(9.f, asRoomMesh(clone->getEntry(0))->getValue());
+
+	node->remove();
+	node->drop();
+	ASSERT_EQ(1, entry->getReferenceCount());
+	EXPECT_FLOAT_EQ(9.f, asRoomMesh(clone->getEntry(0))->getValue());
+	clone->remove();
 }
 
 TEST(MetaDataContainer, ReadsEntriesInFileOrderAndSkipsUnknownOnes)
