@@ -47,13 +47,35 @@ inline std::string quoted(const std::string& text)
 class CChildProcess
 {
 public:
-	explicit CChildProcess(const std::vector<std::string>& arguments)
+	//! withoutLeakCheck: the child does not report leaks at exit (for runs through the
+	//! OpenGL driver, whose system libraries are unloaded before the report and so
+	//! cannot be told apart from the program's own allocations).
+	explicit CChildProcess(const std::vector<std::string>& arguments, bool withoutLeakCheck = false)
 	{
 		std::vector<char*> argv;
 		for (const std::string& a : arguments)
 			argv.push_back(const_cast<char*>(a.c_str()));
 		argv.push_back(0);
-		if (posix_spawn(&Pid, argv[0], 0, 0, argv.data(), environ) != 0)
+
+		std::vector<std::string> environment;
+		std::string asanOptions = "ASAN_OPTIONS=";
+		for (char** e = environ; *e; ++e)
+		{
+			const std::string entry = *e;
+			if (entry.compare(0, asanOptions.size(), asanOptions) == 0)
+				asanOptions = entry + ":";
+			else
+				environment.push_back(entry);
+		}
+		if (withoutLeakCheck)
+			asanOptions += "detect_leaks=0";
+		environment.push_back(asanOptions);
+		std::vector<char*> envp;
+		for (const std::string& e : environment)
+			envp.push_back(const_cast<char*>(e.c_str()));
+		envp.push_back(0);
+
+		if (posix_spawn(&Pid, argv[0], 0, 0, argv.data(), envp.data()) != 0)
 			Pid = -1;
 	}
 	~CChildProcess()

@@ -40,7 +40,7 @@ bool hasDisplay()
 }
 }
 
-TEST(PlayerWindow, PublishedDocumentShowsItsCaptionAndEndsOnEscape)
+TEST(PlayerWindow, RepublishedForeignExecutableShowsItsCaptionAndEndsOnEscape)
 {
 	if (!hasDisplay())
 		GTEST_SKIP() << "needs a display";
@@ -48,14 +48,18 @@ TEST(PlayerWindow, PublishedDocumentShowsItsCaptionAndEndsOnEscape)
 	builder.setCaption("E2E World");
 	builder.addScene("start", 0xFF204060);
 	builder.Document->setStartSceneIndex(0);
-	TempFile document("e2e.drvl");
-	document.write(builder.save());
+	// Published elsewhere for Direct3D 9 in a 400x300 window: the player falls back to
+	// OpenGL and keeps the window size.
+	SPlayerTrailer foreign = CPlayerTrailer::makePublished(4);
+	foreign.WindowWidth = 400;
+	foreign.WindowHeight = 300;
+	TempFile input("e2e-foreign.exe");
+	input.write(publishBytes(builder.save(), foreign, 3000));
 	TempFile published("e2e-published");
-	const SCommandResult publish = runCommand(quoted(Publisher) + " " + quoted(document.Path) + " -o "
-		+ quoted(published.Path) + " --width 400 --height 300");
+	const SCommandResult publish = runCommand(quoted(Publisher) + " " + quoted(input.Path) + " -o " + quoted(published.Path));
 	ASSERT_EQ(0, publish.Status) << publish.Output;
 
-	CChildProcess player({ published.Path, "-windowed" });
+	CChildProcess player({ published.Path, "-windowed" }, true);
 	expectWindowThenEscape(player, "^E2E World - Testing", "E2E World - Testing. Press ESCAPE to close", "400x300");
 }
 
@@ -63,6 +67,18 @@ TEST(PlayerWindow, BarePlayerOpensTheDefaultWindow)
 {
 	if (!hasDisplay())
 		GTEST_SKIP() << "needs a display";
-	CChildProcess player({ Player });
+	CChildProcess player({ Player }, true);
 	expectWindowThenEscape(player, "^ - Testing. Press ESCAPE to close$", " - Testing. Press ESCAPE to close", "640x480");
+}
+
+TEST(PlayerWindow, DemoRunsWithTheSoftwareRendererAndEndsCleanly)
+{
+	if (!hasDisplay())
+		GTEST_SKIP() << "needs a display";
+	TempFile demo("demo-software");
+	const SCommandResult publish = runCommand(quoted(Publisher) + " " + quoted(std::string(TENVARA_BIN_DIR) + "/tenvara-demo")
+		+ " -o " + quoted(demo.Path) + " --driver burnings");
+	ASSERT_EQ(0, publish.Status) << publish.Output;
+	CChildProcess player({ demo.Path, "-windowed" });
+	expectWindowThenEscape(player, "^Tenvara Demo - Testing", "Tenvara Demo - Testing. Press ESCAPE to close", "800x600");
 }

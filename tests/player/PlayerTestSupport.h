@@ -84,6 +84,8 @@ public:
 	{
 		if (Script)
 			Script->drop();
+		if (LoadingScreen)
+			LoadingScreen->drop();
 	}
 
 	virtual irr::core::stringc getExecutablePath() { return ExecutablePath.c_str(); }
@@ -99,8 +101,12 @@ public:
 	virtual irr::sound::ISoundEngine* createSoundEngine()
 	{
 		// Called right after the loading caption is set: keep it for the caption test.
-		if (CPlayer::getPlayer())
-			CaptionWhileLoading = CPlayer::getPlayer()->getWindowCaption().c_str();
+		if (CPlayer* player = CPlayer::getPlayer())
+		{
+			CaptionWhileLoading = player->getWindowCaption().c_str();
+			if (KeepLoadingScreen)
+				LoadingScreen = player->getDevice()->getVideoDriver()->createScreenShot();
+		}
 		return 0;
 	}
 	virtual irr::IScriptEngine* createScriptEngine(irr::IrrlichtDevice*, irr::sound::ISoundEngine*)
@@ -117,6 +123,9 @@ public:
 	irr::video::E_DRIVER_TYPE StandIn = irr::video::EDT_NULL;
 	std::vector<irr::SIrrlichtCreationParameters> Attempts;
 	std::wstring CaptionWhileLoading;
+	//! Keeps a picture of the loading screen (needs a driver that takes screenshots).
+	bool KeepLoadingScreen = false;
+	irr::video::IImage* LoadingScreen = 0;
 	bool WithScriptEngine = false;
 	CRecordingScriptEngine* Script = 0;
 };

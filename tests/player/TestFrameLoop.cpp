@@ -145,3 +145,33 @@ TEST(FramePicture, ClearColourIsTheStartScenesBackground)
 		shot->drop();
 	}
 }
+
+TEST(FramePicture, LoadingScreenShowsCentredWhiteTextOnBlack)
+{
+	if (!getenv("DISPLAY"))
+		GTEST_SKIP() << "needs a display";
+	CPlayerRun run(Bytes(100, 0), false, false, 0, [](CTestPlatform& p) {
+		p.StandIn = video::EDT_BURNINGSVIDEO;
+		p.KeepLoadingScreen = true;
+	});
+	video::IImage* shot = run.Platform.LoadingScreen;
+	ASSERT_NE(nullptr, shot);
+	// The built-in font draws the 25 characters about 90 pixels wide and 10 high.
+	core::rect<s32> white(shot->getDimension().Width, shot->getDimension().Height, 0, 0);
+	u32 others = 0;
+	for (u32 y = 0; y < shot->getDimension().Height; ++y)
+		for (u32 x = 0; x < shot->getDimension().Width; ++x)
+		{
+			const u32 c = shot->getPixel(x, y).color & 0xFFFFFF;
+			if (c == 0xFFFFFF)
+				white.addInternalPoint((s32)x, (s32)y);
+			else if (c != 0)
+				++others;
+		}
+	EXPECT_EQ(0u, others);
+	ASSERT_TRUE(white.isValid());
+	EXPECT_NEAR(320, white.getCenter().X, 4);
+	EXPECT_NEAR(240, white.getCenter().Y, 4);
+	EXPECT_GT(white.getWidth(), 60);
+	EXPECT_LT(white.getHeight(), 20);
+}
