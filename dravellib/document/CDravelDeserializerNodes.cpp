@@ -163,7 +163,10 @@ void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::IScen
 			applyHeader(node, header);
 			if (IDravelSerializationSupport* payload = CDravelNodeFactory::getSerialization(node))
 				payload->readPayload(this);
-			parent->addChild(node);
+			// Nodes join their parent on construction; adding them again would search
+			// the parent's whole child list, which makes wide trees quadratic.
+			if (node->getParent() != parent)
+				parent->addChild(node);
 			lastNode = node;
 			metaData = CDravelNodeFactory::getMetaData(node);
 			node->drop();
