@@ -85,10 +85,13 @@ TsqResult tsqstd_get_file(TsqVM* v, TsqInteger idx, FILE** file);
 // Compiles a source file and pushes its chunk closure. Only source text is
 // accepted: a compiled-closure image is refused with an error.
 TsqResult tsqstd_load_file(TsqVM* v, const char* path, TsqBool printerror);
-// Loads the file and calls it with the value on top of the stack as `this`
-// (the value is consumed; pushes the result if `retval`).
+// Loads the file and calls it with the value on top of the stack as `this`;
+// that value stays where it is and the result is pushed above it if `retval`.
+// On failure the stack is as before and the last error holds the message.
 TsqResult tsqstd_do_file(TsqVM* v, const char* path, TsqBool retval, TsqBool printerror);
-// Writes the source-level form of the closure on top of the stack to `path`.
+// Compiled closures are not stored: only source text can be loaded back, so
+// this always fails with an error (after checking that the value on top of
+// the stack is a closure).
 TsqResult tsqstd_write_closure_to_file(TsqVM* v, const char* path);
 
 #ifdef __cplusplus

@@ -579,6 +579,28 @@ TEST(EmbeddingApi, StandardLibraryEntryPoints)
 	EXPECT_EQ(std::string(text, (size_t)length), "  2.2|7  |x");
 	tsq_pop(v, 4);
 
+	// the regular expression engine without a VM
+	const char* error = nullptr;
+	EXPECT_EQ(tsqstd_rex_compile("(ab", &error), nullptr);
+	EXPECT_STREQ(error, "expected paren");
+	TsqRex* rex = tsqstd_rex_compile("(\\d+)-(x)?(\\d+)", &error);
+	ASSERT_NE(rex, nullptr);
+	const char* subject = "ab 12-345 c";
+	const char* begin = nullptr;
+	const char* end = nullptr;
+	ASSERT_TRUE(tsqstd_rex_search(rex, subject, &begin, &end));
+	EXPECT_EQ(std::string(begin, end), "12-345");
+	EXPECT_EQ(tsqstd_rex_get_subexp_count(rex), 4);
+	TsqRexMatch group;
+	ASSERT_TRUE(tsqstd_rex_get_subexp(rex, 3, &group));
+	EXPECT_EQ(std::string(group.begin, (size_t)group.len), "345");
+	ASSERT_TRUE(tsqstd_rex_get_subexp(rex, 2, &group));
+	EXPECT_EQ(group.begin, nullptr);
+	EXPECT_FALSE(tsqstd_rex_get_subexp(rex, 4, &group));
+	EXPECT_FALSE(tsqstd_rex_match(rex, subject));
+	EXPECT_TRUE(tsqstd_rex_match(rex, "1-2"));
+	tsqstd_rex_free(rex);
+
 	// a file instance over a host stream
 	FILE* f = tmpfile();
 	ASSERT_NE(f, nullptr);
