@@ -39,6 +39,8 @@ foreach (c in [
 	["\\.\\\\\\(", "x.\\(", 0],
 	["[\\d\\s]+", "ab1 2c", 0],
 	["a*", "bbb", 0],
+	["a.*?b", "xaXbYbz", 0],
+	[".*", "", 0],
 	["z", "", 0],
 	["abc", "ab", 0] ]) {
 	local rx = regexp(c[0])
@@ -54,7 +56,8 @@ foreach (c in [
 	["((a)|(b))+", "ab"],
 	["(?:x)(y)", "xy"],
 	["k=(\\d+)", "a k=12 b"],
-	["(q)", "none"] ]) {
+	["(q)", "none"],
+	["a+(b)", "caab"] ]) {
 	local rx = regexp(c[0])
 	say(c[0] + " ~ " + c[1] + ": " + rx.subexpcount() + " " + ranges(rx.capture(c[1])))
 }
