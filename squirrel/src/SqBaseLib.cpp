@@ -121,6 +121,9 @@ Value nativeValue(TsqVM* v, TsqNativeFn fn, const char* name, int nparams, const
 
 namespace {
 
+// Largest array a script can build; more raises "out of memory".
+const size_t MAX_ARRAY = (size_t)1 << 24;
+
 inline int nargs(TsqVM* v) { return v->frames.back().top - v->frames.back().base; }
 inline Value& arg(TsqVM* v, int n) { return v->stack[v->apiBase + n]; }
 inline TsqInteger ret(TsqVM* v, const Value& r)
@@ -159,7 +162,7 @@ TsqInteger base_array(TsqVM* v)
 	TsqInteger n = arg(v, 1).toInt();
 	if (n < 0)
 		v->raise("negative size");
-	if (n > (1 << 26))
+	if ((size_t)n > MAX_ARRAY)
 		v->raise("out of memory");
 	Array* a = v->ss->newArray((size_t)n);
 	if (nargs(v) > 2)
@@ -350,7 +353,6 @@ TsqInteger table_getdelegate(TsqVM* v)
 
 // ---- arrays ----------------------------------------------------------------------------
 
-const size_t MAX_ARRAY = (size_t)1 << 26;
 
 std::vector<Value>& vec(TsqVM* v) { return arg(v, 0).a->v; }
 

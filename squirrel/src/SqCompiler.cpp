@@ -165,6 +165,7 @@ private:
 	{
 		for (LocalVar& l : fs->actives)
 			fs->p->locals[l.infoIndex].endpc = (int)fs->p->code.size();
+		fs->p->ic.resize(fs->p->code.size());
 		fs = fs->parent;
 	}
 

@@ -181,8 +181,15 @@ struct OuterInfo {
 	int idx;
 };
 
+// Per-instruction cache of the last class seen by a member access.
+struct MemberCache {
+	uint32_t classId = 0;
+	TsqInteger member = 0;
+};
+
 struct FuncProto : GCObj {
 	std::vector<Instr> code;
+	std::vector<MemberCache> ic;  // one entry per instruction
 	std::vector<int> lines;
 	std::vector<Value> consts;
 	std::vector<FuncProto*> protos;
@@ -232,6 +239,7 @@ struct ClassMember {
 enum { MEMBER_FIELD = 1, MEMBER_METHOD = 2 };
 
 struct Class : GCObj {
+	uint32_t id = 0;  // unique per class, keys the member caches
 	Class* base = nullptr;
 	Table* members = nullptr;
 	std::vector<ClassMember> fields;

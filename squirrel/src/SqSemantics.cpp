@@ -11,6 +11,8 @@ using namespace tsq;
 namespace tsq {
 
 const int MAX_DELEGATE_DEPTH = 256;
+// Longest string a script can build; longer results raise "out of memory".
+const size_t MAX_STRING_LENGTH = (size_t)1 << 26;
 
 const char* typeName(TsqType t)
 {
@@ -80,6 +82,9 @@ Class* newClass(TsqVM* v, Class* base)
 {
 	SharedState* ss = v->ss;
 	Class* c = ss->track(new Class());
+	c->id = ss->nextClassId++;
+	if (ss->nextClassId == 0)
+		ss->nextClassId = 1;
 	c->members = ss->newTable();
 	if (base) {
 		c->base = base;
@@ -531,7 +536,7 @@ String* TsqVM::concat(const Value& a, const Value& b)
 	String* sb = toString(b);
 	pop(1);
 	size_t n = (size_t)sa->len + (size_t)sb->len;
-	if (n > 0x7fffffff)
+	if (n > MAX_STRING_LENGTH)
 		raise("out of memory");
 	std::string buf;
 	buf.reserve(n);

@@ -38,7 +38,8 @@ struct SharedState {
 	TsqCompileErrorFn compileErrorFn = nullptr;
 	bool debugInfo = false;
 	bool notifyAll = false;
-	int cdepth = 0;  // nested interpreter invocations across all threads
+	int cdepth = 0;
+	uint32_t nextClassId = 1;  // nested interpreter invocations across all threads
 
 	Table* delegates[DD_COUNT] = {};
 	String* metaNames[MT_COUNT] = {};

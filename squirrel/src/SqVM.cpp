@@ -12,6 +12,29 @@ using namespace tsq;
 
 namespace {
 
+// Looks a member of an instance's class up through an inline cache. Only
+// locked classes reach here (they have instances), so member indices are stable.
+inline bool cachedMember(Instance* in, const Value& key, MemberCache& mc, TsqInteger& enc)
+{
+	Class* c = in->cls;
+	if (mc.classId == c->id) {
+		enc = mc.member;
+		return true;
+	}
+	Value idx;
+	if (!c->members->get(key, idx))
+		return false;
+	mc.classId = c->id;
+	mc.member = idx.i;
+	enc = idx.i;
+	return true;
+}
+
+inline Value memberValue(Instance* in, TsqInteger enc)
+{
+	return derefWeak((enc & MEMBER_FIELD) ? in->values[enc >> 2] : in->cls->methods[enc >> 2].val);
+}
+
 const int MAX_FRAMES = 40000;          // script recursion depth
 const int MAX_STACK = 1 << 22;         // value slots per VM
 const int MAX_NATIVE_NESTING = 100;    // script -> native -> script levels per VM
@@ -500,6 +523,8 @@ void TsqVM::run(int entryDepth)
 	const Value* K;
 	const Instr* ip;
 	Value* base;
+	MemberCache* ics;
+	const Instr* code;
 	Instr i;
 
 #define LOADFRAME() \
@@ -507,6 +532,8 @@ void TsqVM::run(int entryDepth)
 		ci = &frames.back(); \
 		p = ci->closure->proto; \
 		K = p->consts.data(); \
+		ics = p->ic.data(); \
+		code = p->code.data(); \
 		ip = ci->ip; \
 		base = stack + ci->base; \
 	} while (0)
@@ -526,6 +553,7 @@ void TsqVM::run(int entryDepth)
 #define RKB ((i.b & RK_CONST) ? K[i.b & 0x7FFF] : base[i.b])
 #define RKC ((i.c & RK_CONST) ? K[i.c & 0x7FFF] : base[i.c])
 #define JUMP(off) (ip += (off))
+#define IC() (ics[ip - code - 1])
 
 	LOADFRAME();
 	DISPATCH();
@@ -600,6 +628,12 @@ L_GET: {
 	} else if (obj.type == TSQ_ARRAY && key.type == TSQ_INTEGER && key.i >= 0 && (size_t)key.i < obj.a->v.size()) {
 		RA = derefWeak(obj.a->v[key.i]);
 		DISPATCH();
+	} else if (obj.type == TSQ_INSTANCE) {
+		TsqInteger enc;
+		if (cachedMember(obj.ins, key, IC(), enc)) {
+			RA = memberValue(obj.ins, enc);
+			DISPATCH();
+		}
 	}
 	Value out;
 	if (!get(obj, key, out))
@@ -615,6 +649,12 @@ L_GETENV: {
 		TNode* n = self.t->find(key);
 		if (n) {
 			RA = derefWeak(n->val);
+			DISPATCH();
+		}
+	} else if (self.type == TSQ_INSTANCE) {
+		TsqInteger enc;
+		if (cachedMember(self.ins, key, IC(), enc)) {
+			RA = memberValue(self.ins, enc);
 			DISPATCH();
 		}
 	}
@@ -642,9 +682,9 @@ L_PREPCALL: {
 			DISPATCH();
 		}
 	} else if (obj.type == TSQ_INSTANCE) {
-		Value idx;
-		if (obj.ins->cls->members->get(key, idx)) {
-			RA = derefWeak((idx.i & MEMBER_FIELD) ? obj.ins->values[idx.i >> 2] : obj.ins->cls->methods[idx.i >> 2].val);
+		TsqInteger enc;
+		if (cachedMember(obj.ins, key, IC(), enc)) {
+			RA = memberValue(obj.ins, enc);
 			base[i.a + 1] = obj;
 			DISPATCH();
 		}
@@ -670,6 +710,12 @@ L_SET: {
 	} else if (obj.type == TSQ_ARRAY && key.type == TSQ_INTEGER && key.i >= 0 && (size_t)key.i < obj.a->v.size()) {
 		obj.a->v[key.i] = val;
 		DISPATCH();
+	} else if (obj.type == TSQ_INSTANCE) {
+		TsqInteger enc;
+		if (cachedMember(obj.ins, key, IC(), enc) && (enc & MEMBER_FIELD)) {
+			obj.ins->values[enc >> 2] = val;
+			DISPATCH();
+		}
 	}
 	if (!set(obj, key, val))
 		raiseIndexError(key);
@@ -682,6 +728,12 @@ L_SETENV: {
 		TNode* n = self.t->find(key);
 		if (n) {
 			n->val = val;
+			DISPATCH();
+		}
+	} else if (self.type == TSQ_INSTANCE) {
+		TsqInteger enc;
+		if (cachedMember(self.ins, key, IC(), enc) && (enc & MEMBER_FIELD)) {
+			self.ins->values[enc >> 2] = val;
 			DISPATCH();
 		}
 	}
@@ -774,6 +826,11 @@ L_MOD: {
 #define BITOP(ch) \
 	{ \
 		Value a = RKB, b = RKC, out; \
+		if (a.type == TSQ_INTEGER && b.type == TSQ_INTEGER && ch != '<' && ch != '>' && ch != 'U') { \
+			uint32_t x = (uint32_t)a.i, y = (uint32_t)b.i; \
+			RA = Value::integer((TsqInteger)(ch == '&' ? (x & y) : ch == '|' ? (x | y) : (x ^ y))); \
+			DISPATCH(); \
+		} \
 		bitwise(ch, a, b, out); \
 		RA = out; \
 		DISPATCH(); \

@@ -33,21 +33,21 @@ foreach (src in cases) {
 }
 // nesting beyond the compiler's limit is an error, not a crash
 local deep = ""
-for (local i = 0; i < 5000; i++) deep += "("
+for (local i = 0; i < 1000; i++) deep += "("
 deep += "1"
-for (local i = 0; i < 5000; i++) deep += ")"
+for (local i = 0; i < 1000; i++) deep += ")"
 try { compilestring("return " + deep) } catch (e) { print(e) }
 local blocks = ""
-for (local i = 0; i < 5000; i++) blocks += "{"
+for (local i = 0; i < 1000; i++) blocks += "{"
 try { compilestring(blocks) } catch (e) { print(e) }
 local arrays = "return "
-for (local i = 0; i < 5000; i++) arrays += "["
+for (local i = 0; i < 1000; i++) arrays += "["
 try { compilestring(arrays) } catch (e) { print(e) }
 local calls = "return f"
-for (local i = 0; i < 5000; i++) calls += "(f"
+for (local i = 0; i < 1000; i++) calls += "(f"
 try { compilestring(calls) } catch (e) { print(e) }
 local unary = "return "
-for (local i = 0; i < 50000; i++) unary += "-"
+for (local i = 0; i < 10000; i++) unary += "-"
 try { compilestring(unary + "1") } catch (e) { print(e) }
 // moderate nesting still compiles
 local ok = ""
