@@ -3,6 +3,7 @@
 //  - reading the same bytes raw and building the same mesh buffers from them,
 //  - reading only the embedded static mesh records,
 //  - the engine loading the same geometry from its own mesh formats.
+// Each variant times building its result; releasing it again is left out of the timing.
 #include "CDravel3DScene.h"
 #include "CDravelDeserializer.h"
 #include "CDravelDocument.h"
@@ -13,6 +14,7 @@
 #include <irrlicht.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <cstring>
 #include <map>
 #include <string>
@@ -33,6 +35,8 @@ namespace
 		IrrlichtDevice* Device = 0;
 		ByteVector Document;
 		ByteVector MeshRecords;
+		//! All node meshes' buffers in one mesh, for the engine's writers.
+		scene::SMesh* Everything = 0;
 		std::map<std::string, ByteVector> EngineFiles;
 	};
 
@@ -142,13 +146,7 @@ namespace
 		scene->drop();
 		smgr->drop();
 
-		// The engine's writers of this version write text formats only.
-		const char* formats[] = { "irrmesh", "obj", "ply", "stl" };
-		const scene::EMESH_WRITER_TYPE types[] = { scene::EMWT_IRR_MESH, scene::EMWT_OBJ,
-			scene::EMWT_PLY, scene::EMWT_STL };
-		for (u32 i = 0; i < 4; ++i)
-			f->EngineFiles[formats[i]] = writeEngineFormat(f->Device, everything, types[i], formats[i]);
-		everything->drop();
+		f->Everything = everything;
 		return f;
 	}
 
@@ -156,6 +154,25 @@ namespace
 	{
 		static SFixture* f = createFixture();
 		return *f;
+	}
+
+	//! The geometry in one of the engine's formats, written on first request. The engine's
+	//! writers of this version write text formats only.
+	const ByteVector& engineFile(const char* extension)
+	{
+		SFixture& f = fixture();
+		std::map<std::string, ByteVector>::iterator it = f.EngineFiles.find(extension);
+		if (it != f.EngineFiles.end())
+			return it->second;
+		const std::string format = extension;
+		scene::EMESH_WRITER_TYPE type = scene::EMWT_IRR_MESH;
+		if (format == "obj")
+			type = scene::EMWT_OBJ;
+		else if (format == "ply")
+			type = scene::EMWT_PLY;
+		else if (format == "stl")
+			type = scene::EMWT_STL;
+		return f.EngineFiles[format] = writeEngineFormat(f.Device, f.Everything, type, extension);
 	}
 
 	io::IReadFile* openInMemory(const ByteVector& bytes, const char* name)
@@ -204,8 +221,10 @@ static void RawReadAndBuildBuffers(benchmark::State& state)
 			meshes.push_back(mesh);
 		}
 		benchmark::DoNotOptimize(meshes.data());
+		state.PauseTiming();
 		for (scene::SMesh* mesh : meshes)
 			mesh->drop();
+		state.ResumeTiming();
 	}
 	reportSize(state, document);
 }
@@ -225,12 +244,14 @@ static void ReadStaticMeshRecords(benchmark::State& state)
 			reader->readTag();
 			meshes.push_back(reader->readStaticMesh());
 		}
+		state.PauseTiming();
 		if (meshes.size() != NodeCount)
 			state.SkipWithError("wrong mesh count");
 		for (scene::SMesh* mesh : meshes)
 			mesh->drop();
 		reader->drop();
 		file->drop();
+		state.ResumeTiming();
 	}
 	reportSize(state, bytes);
 }
@@ -244,12 +265,14 @@ static void LoadDocument(benchmark::State& state)
 		io::IReadFile* file = openInMemory(bytes, "archive");
 		CDravelDocument* document = new CDravelDocument(fixture().Device, 0);
 		const s32 result = document->load(file);
+		state.PauseTiming();
 		if (result != CDravelDocument::ELR_LOADED || document->getSceneCount() != 1)
 			state.SkipWithError("document did not load");
 		else if (document->getScene(0)->getSceneManager()->getRootSceneNode()->getChildren().size() != NodeCount)
 			state.SkipWithError("wrong node count");
 		document->drop();
 		file->drop();
+		state.ResumeTiming();
 	}
 	reportSize(state, bytes);
 }
@@ -257,7 +280,7 @@ static void LoadDocument(benchmark::State& state)
 // The engine reading the same geometry from one of its own formats, from memory.
 static void EngineLoader(benchmark::State& state, const char* extension)
 {
-	const ByteVector& bytes = fixture().EngineFiles[extension];
+	const ByteVector& bytes = engineFile(extension);
 	if (bytes.empty())
 	{
 		state.SkipWithError("the engine wrote nothing for this format");
@@ -269,13 +292,16 @@ static void EngineLoader(benchmark::State& state, const char* extension)
 	{
 		io::IReadFile* file = openInMemory(bytes, name.c_str());
 		scene::IAnimatedMesh* mesh = smgr->getMesh(file);
+		state.PauseTiming();
 		file->drop();
 		if (!mesh)
 		{
 			state.SkipWithError("the engine could not load its own file");
+			state.ResumeTiming();
 			break;
 		}
 		smgr->getMeshCache()->removeMesh(mesh);
+		state.ResumeTiming();
 	}
 	reportSize(state, bytes);
 }
@@ -288,4 +314,18 @@ BENCHMARK_CAPTURE(EngineLoader, obj, "obj")->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK_CAPTURE(EngineLoader, ply, "ply")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(EngineLoader, stl, "stl")->Unit(benchmark::kMillisecond)->Iterations(2);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	// Freed heap memory stays mapped between iterations: otherwise glibc returns the 50 MB
+	// of buffers to the kernel after every iteration, and each variant would mostly measure
+	// page faults whose cost depends on the heap layout left by the previous benchmark.
+	mallopt(M_TRIM_THRESHOLD, 1 << 30);
+	mallopt(M_MMAP_THRESHOLD, 32 << 20);
+
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}
