@@ -210,7 +210,10 @@ SIrrlichtCreationParameters CPlayer::makeCreationParameters() const
 	// included) asks for a driver that does not exist and so fails like one.
 	const s32 driver = CPlayerTrailer::getDriverType(Trailer);
 	p.DriverType = (driver >= 0 && driver < (s32)video::EDT_COUNT) ? (video::E_DRIVER_TYPE)driver : video::EDT_COUNT;
-	p.WindowSize = core::dimension2du((u32)Trailer.WindowWidth, (u32)Trailer.WindowHeight);
+	// A window side of zero or less cannot be created and makes the X server end the
+	// process; such a side takes the default instead.
+	p.WindowSize = core::dimension2du(Trailer.WindowWidth > 0 ? (u32)Trailer.WindowWidth : 640u,
+		Trailer.WindowHeight > 0 ? (u32)Trailer.WindowHeight : 480u);
 	p.Bits = Trailer.Bits;
 	p.ZBufferBits = Trailer.ZBufferBits;
 	p.Fullscreen = Trailer.Fullscreen != 0 && !Windowed;

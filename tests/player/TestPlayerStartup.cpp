@@ -150,6 +150,29 @@ TEST(PlayerStartup, WindowedFlagOverridesFullscreen)
 	EXPECT_FALSE(CPlayerRun(exe, false, true).Platform.Attempts.at(0).Fullscreen);
 }
 
+TEST(PlayerStartup, WindowSidesOfZeroOrLessTakeTheDefault)
+{
+	struct Case
+	{
+		s32 Width, Height;
+		core::dimension2du Expected;
+	};
+	const Case cases[] = {
+		{ 0, 0, core::dimension2du(640, 480) },
+		{ -5, 300, core::dimension2du(640, 300) },
+		{ 320, 0, core::dimension2du(320, 480) },
+		{ 1, 1, core::dimension2du(1, 1) },
+	};
+	for (const Case& c : cases)
+	{
+		SPlayerTrailer t = publishedTrailer();
+		t.WindowWidth = c.Width;
+		t.WindowHeight = c.Height;
+		CPlayerRun run(publishBytes(CDocumentBuilder().save(), t));
+		EXPECT_EQ(c.Expected, run.Platform.Attempts.at(0).WindowSize) << c.Width << "x" << c.Height;
+	}
+}
+
 TEST(PlayerStartup, DriverFallbackWalksThreePassesOfDirect3D8ThenOpenGL)
 {
 	SPlayerTrailer t = publishedTrailer();
