@@ -15,6 +15,9 @@ namespace scene
 //! nobody else holds any more are released by releaseUnused() (also run whenever a new
 //! mesh is registered) and all of them by releaseAll().
 //!
+//! Registered meshes can outlive the device that made them (their materials may hold
+//! textures); programs that drop a device and go on should call releaseAll() first.
+//!
 //! Range pointers stay valid until the range is removed or the list is released.
 class CSkinnedMeshRanges : public virtual IReferenceCounted
 {
