@@ -25,6 +25,8 @@ public:
 	irr::video::ITexture* getPanoramaTexture() const { return PanoramaTexture; }
 	void setPanoramaTexture(irr::video::ITexture* texture);
 
+	//! Values the document stores with a panorama (records 1002 and 1005); the player
+	//! keeps and writes them back without acting on them.
 	irr::s32 R1 = 32;
 	irr::s32 R2 = 32;
 	irr::s32 S1 = 1;
