@@ -493,6 +493,8 @@ private:
 	{
 		DepthGuard guard(this);
 		fs->freereg = nactive();
+		if (ss->debugInfo)
+			emitX(OP_LINE, 0, lex.tokLine);
 		switch (lex.tok) {
 		case ';': next(); return;
 		case '{': block(); return;

@@ -1001,8 +1001,10 @@ L_CALL: {
 	int target = ci->base + i.a;
 	if (fn.type == TSQ_CLOSURE && !fn.cl->proto->generator) {
 		enterScript(this, fn.cl, nb, nargs, target, 0);
-		if (!ss->debugHook.isNull())
-			callDebugHook('c', p->lines.empty() ? 0 : p->lines[0]);
+		if (!ss->debugHook.isNull()) {
+			const FuncProto* callee = fn.cl->proto;
+			callDebugHook('c', callee->lines.empty() ? 0 : callee->lines[0]);
+		}
 		LOADFRAME();
 		DISPATCH();
 	}
@@ -1078,7 +1080,7 @@ L_RETURN: {
 	if ((int)vargs.size() > ci->vargsBase)
 		vargs.resize(ci->vargsBase);
 	if (!ss->debugHook.isNull())
-		callDebugHook('r', 0);
+		callDebugHook('r', p->lines[ip - code - 1]);
 	ci = &frames.back();
 	int target = ci->target;
 	uint8_t flags = ci->flags;
@@ -1257,7 +1259,7 @@ L_PARENT: {
 }
 L_LINE:
 	if (!ss->debugHook.isNull()) {
-		callDebugHook('l', i.a);
+		callDebugHook('l', i.sbx);
 		RELOAD();
 	}
 	DISPATCH();
