@@ -63,6 +63,7 @@ struct FuncState {
 	std::vector<LoopInfo> loops;
 	std::vector<std::pair<Value, int>> constCache;
 	int lastTarget = -1;  // pc of the last jump target (blocks peephole changes)
+	int localWrites = 0;  // assignments to locals so far (see binary())
 };
 
 class Compiler {
@@ -1127,6 +1128,7 @@ private:
 			if (e.k == E_LOCAL) {
 				expr(rhs);
 				toReg(rhs, e.reg);
+				fs->localWrites++;
 				return;  // e stays the local
 			}
 			if (e.k == E_ENV) {
@@ -1165,6 +1167,7 @@ private:
 			int rk = toRK(rhs);
 			emit(arith, e.reg, e.reg, rk);
 			freeReg(rk);
+			fs->localWrites++;
 			return;
 		}
 		if (e.k == E_OUTER)
@@ -1298,6 +1301,10 @@ private:
 				e.pc = emit(opc, 0, rk1, rk2);
 				continue;
 			}
+			if (e.k == E_LOCAL || (e.k == E_REG && e.reg > 0 && e.reg < nactive())) {
+				localOperand(e, opc, prec);
+				continue;
+			}
 			int rk1 = toRK(e);
 			ExpDesc rhs;
 			binary(rhs, prec + 1);
@@ -1307,6 +1314,39 @@ private:
 			e.k = E_RELOC;
 			e.pc = emit(opc, 0, rk1, rk2);
 		}
+	}
+
+	// `local op rhs`: the local is used in place unless the right operand
+	// assigns a local, in which case the left value is copied first so that
+	// operands are read left to right.
+	void localOperand(ExpDesc& e, int opc, int prec)
+	{
+		int local = e.reg;
+		int saved = reserve(1);
+		int writes = fs->localWrites;
+		int start = pc();
+		ExpDesc rhs;
+		binary(rhs, prec + 1);
+		int rk2 = toRK(rhs);
+		int rk1 = local;
+		if (fs->localWrites != writes) {
+			Instr mv;
+			mv.op = OP_MOVE;
+			mv.flags = 0;
+			mv.a = (uint16_t)saved;
+			mv.b = (uint16_t)local;
+			mv.c = 0;
+			fs->p->code.insert(fs->p->code.begin() + start, mv);
+			fs->p->lines.insert(fs->p->lines.begin() + start, lastLine);
+			if (fs->lastTarget >= start)
+				fs->lastTarget++;
+			rk1 = saved;
+		}
+		freeReg(rk2);
+		freeReg(saved);
+		e = ExpDesc();
+		e.k = E_RELOC;
+		e.pc = emit(opc, 0, rk1, rk2);
 	}
 
 	void unary(ExpDesc& e)
@@ -1446,6 +1486,7 @@ private:
 			int t = reserve(1);
 			emit(OP_MOVE, t, e.reg);
 			emit(OP_ADD, e.reg, e.reg, kone);
+			fs->localWrites++;
 			e = ExpDesc();
 			e.k = E_REG;
 			e.reg = t;

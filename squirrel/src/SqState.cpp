@@ -90,11 +90,11 @@ void Table::set(const Value& key, const Value& val)
 		return;
 	}
 	if ((used + 1) * 4 > cap * 3) {
-		uint32_t want = cap ? cap : 4;
+		// rehash to twice the live count: drops tombstones, so tables with
+		// constant churn do not grow
+		uint32_t want = 4;
 		while ((count + 1) * 2 > want)
 			want *= 2;
-		if (want == cap && (used + 1) * 4 > cap * 3)
-			want = cap * 2;
 		resize(want);
 	}
 	uint32_t mask = cap - 1;

@@ -1087,8 +1087,6 @@ L_RETURN: {
 	int fbase = ci->base;
 	int ftop = ci->top;
 	frames.pop_back();
-	for (int k = fbase; k < ftop; ++k)
-		stack[k] = Value();
 	if (flags & CI_ENTRY) {
 		lastReturn = rv;
 		top = fbase;
@@ -1096,6 +1094,10 @@ L_RETURN: {
 	}
 	LOADFRAME();
 	top = ci->top;
+	// registers of the finished frame that the caller's window still covers are
+	// cleared so their values can be collected; the rest lies above `top`
+	for (int k = fbase, end = ftop < top ? ftop : top; k < end; ++k)
+		stack[k] = Value();
 	if (!(flags & CI_DISCARD))
 		stack[target] = rv;
 	DISPATCH();
@@ -1165,8 +1167,6 @@ L_YIELD: {
 	int fbase = ci->base;
 	int ftop = ci->top;
 	frames.pop_back();
-	for (int k = fbase; k < ftop; ++k)
-		stack[k] = Value();
 	if (flags & CI_ENTRY) {
 		lastReturn = rv;
 		top = fbase;
@@ -1174,6 +1174,10 @@ L_YIELD: {
 	}
 	LOADFRAME();
 	top = ci->top;
+	// registers of the finished frame that the caller's window still covers are
+	// cleared so their values can be collected; the rest lies above `top`
+	for (int k = fbase, end = ftop < top ? ftop : top; k < end; ++k)
+		stack[k] = Value();
 	if (!(flags & CI_DISCARD))
 		stack[target] = rv;
 	DISPATCH();
