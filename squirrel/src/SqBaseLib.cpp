@@ -528,13 +528,14 @@ TsqInteger array_sort(TsqVM* v)
 	return 0;
 }
 
-TsqInteger callWith(TsqVM* v, const Value& f, const Value& self, const Value& x, Value& out, int n, const Value* extra = nullptr)
+TsqInteger callWith(TsqVM* v, Value f, Value self, Value x, Value& out, int n, const Value* extraArg = nullptr)
 {
+	Value extra = extraArg ? *extraArg : Value();
 	v->ensure(4);
 	v->stack[v->top++] = self;
 	v->stack[v->top++] = x;
-	if (extra)
-		v->stack[v->top++] = *extra;
+	if (extraArg)
+		v->stack[v->top++] = extra;
 	v->call(f, n, out, true);
 	return 0;
 }

@@ -186,7 +186,7 @@ void TsqVM::raiseIndexError(const Value& key)
 // ---------------------------------------------------------------------------
 // metamethods
 
-bool TsqVM::metaOf(const Value& obj, MetaMethod mm, Value& fn)
+bool TsqVM::metaOf(Value obj, MetaMethod mm, Value& fn)
 {
 	switch (obj.type) {
 	case TSQ_TABLE:
@@ -208,7 +208,7 @@ bool TsqVM::metaOf(const Value& obj, MetaMethod mm, Value& fn)
 	}
 }
 
-bool TsqVM::callMeta(const Value& fn, const Value& self, int nargs, const Value* args, Value& out)
+bool TsqVM::callMeta(Value fn, Value self, int nargs, const Value* args, Value& out)
 {
 	ensure(nargs + 1);
 	stack[top++] = self;
@@ -217,7 +217,7 @@ bool TsqVM::callMeta(const Value& fn, const Value& self, int nargs, const Value*
 	return call(fn, nargs + 1, out, false);
 }
 
-bool TsqVM::tryMeta(const Value& fn, const Value& self, int nargs, const Value* args, Value& out)
+bool TsqVM::tryMeta(Value fn, Value self, int nargs, const Value* args, Value& out)
 {
 	int savedTop = top;
 	try {
@@ -260,7 +260,7 @@ static bool getDelegated(TsqVM* v, const Value& obj, Table* own, Table* delegate
 	return false;
 }
 
-bool TsqVM::get(const Value& obj, const Value& key, Value& out, bool forCall)
+bool TsqVM::get(Value obj, Value key, Value& out, bool forCall)
 {
 	(void)forCall;
 	switch (obj.type) {
@@ -325,7 +325,7 @@ bool TsqVM::get(const Value& obj, const Value& key, Value& out, bool forCall)
 	}
 }
 
-bool TsqVM::rawGet(const Value& obj, const Value& key, Value& out)
+bool TsqVM::rawGet(Value obj, Value key, Value& out)
 {
 	switch (obj.type) {
 	case TSQ_TABLE:
@@ -384,7 +384,7 @@ static bool setTable(TsqVM* v, const Value& obj, const Value& key, const Value& 
 	return false;
 }
 
-bool TsqVM::set(const Value& obj, const Value& key, const Value& val)
+bool TsqVM::set(Value obj, Value key, Value val)
 {
 	switch (obj.type) {
 	case TSQ_TABLE:
@@ -424,7 +424,7 @@ bool TsqVM::set(const Value& obj, const Value& key, const Value& val)
 	}
 }
 
-bool TsqVM::rawSet(const Value& obj, const Value& key, const Value& val)
+bool TsqVM::rawSet(Value obj, Value key, Value val)
 {
 	switch (obj.type) {
 	case TSQ_TABLE:
@@ -457,7 +457,7 @@ bool TsqVM::rawSet(const Value& obj, const Value& key, const Value& val)
 	}
 }
 
-void TsqVM::newSlot(const Value& obj, const Value& key, const Value& val, bool isStatic)
+void TsqVM::newSlot(Value obj, Value key, Value val, bool isStatic)
 {
 	if (key.isNull())
 		raise("null cannot be used as index");
@@ -500,7 +500,7 @@ void TsqVM::newSlot(const Value& obj, const Value& key, const Value& val, bool i
 	}
 }
 
-void TsqVM::deleteSlot(const Value& obj, const Value& key, Value& out)
+void TsqVM::deleteSlot(Value obj, Value key, Value& out)
 {
 	switch (obj.type) {
 	case TSQ_TABLE:
@@ -528,7 +528,7 @@ void TsqVM::deleteSlot(const Value& obj, const Value& key, Value& out)
 // ---------------------------------------------------------------------------
 // arithmetic
 
-String* TsqVM::concat(const Value& a, const Value& b)
+String* TsqVM::concat(Value a, Value b)
 {
 	String* sa = toString(a);
 	Value keepA = Value::object(TSQ_STRING, sa);
@@ -545,7 +545,7 @@ String* TsqVM::concat(const Value& a, const Value& b)
 	return ss->intern(buf.data(), buf.size());
 }
 
-void TsqVM::arith(int op, const Value& a, const Value& b, Value& out)
+void TsqVM::arith(int op, Value a, Value b, Value& out)
 {
 	if (a.type == TSQ_INTEGER && b.type == TSQ_INTEGER) {
 		uint32_t x = (uint32_t)a.i, y = (uint32_t)b.i;
@@ -588,7 +588,7 @@ void TsqVM::arith(int op, const Value& a, const Value& b, Value& out)
 	raise("arith op %c on between '%s' and '%s'", op, typeNameOf(a), typeNameOf(b));
 }
 
-void TsqVM::bitwise(int op, const Value& a, const Value& b, Value& out)
+void TsqVM::bitwise(int op, Value a, Value b, Value& out)
 {
 	if (a.type != TSQ_INTEGER || b.type != TSQ_INTEGER)
 		raise("bitwise op between '%s' and '%s'", typeNameOf(a), typeNameOf(b));
@@ -603,7 +603,7 @@ void TsqVM::bitwise(int op, const Value& a, const Value& b, Value& out)
 	}
 }
 
-void TsqVM::negate(const Value& a, Value& out)
+void TsqVM::negate(Value a, Value& out)
 {
 	switch (a.type) {
 	case TSQ_INTEGER: out = Value::integer((TsqInteger)(0u - (uint32_t)a.i)); return;
@@ -625,7 +625,7 @@ void TsqVM::negate(const Value& a, Value& out)
 // ---------------------------------------------------------------------------
 // comparison
 
-bool TsqVM::equals(const Value& a, const Value& b)
+bool TsqVM::equals(Value a, Value b)
 {
 	if (a.type == b.type) {
 		switch (a.type) {
@@ -639,7 +639,7 @@ bool TsqVM::equals(const Value& a, const Value& b)
 	return false;
 }
 
-int TsqVM::compare(const Value& a, const Value& b)
+int TsqVM::compare(Value a, Value b)
 {
 	if (a.type == TSQ_INTEGER && b.type == TSQ_INTEGER)
 		return a.i < b.i ? -1 : (a.i == b.i ? 0 : 1);
@@ -686,7 +686,7 @@ int TsqVM::compare(const Value& a, const Value& b)
 // ---------------------------------------------------------------------------
 // conversions
 
-String* TsqVM::toString(const Value& v)
+String* TsqVM::toString(Value v)
 {
 	char buf[64];
 	switch (v.type) {
@@ -713,7 +713,7 @@ String* TsqVM::toString(const Value& v)
 	return str(buf);
 }
 
-String* TsqVM::typeOf(const Value& v)
+String* TsqVM::typeOf(Value v)
 {
 	if (v.type == TSQ_TABLE || v.type == TSQ_USERDATA || v.type == TSQ_INSTANCE) {
 		Value fn, out;
@@ -742,7 +742,7 @@ Instance* TsqVM::instantiate(Class* c)
 	return in;
 }
 
-void TsqVM::clone(const Value& v, Value& out)
+void TsqVM::clone(Value v, Value& out)
 {
 	switch (v.type) {
 	case TSQ_TABLE: {
@@ -790,7 +790,7 @@ void TsqVM::clone(const Value& v, Value& out)
 	}
 }
 
-bool TsqVM::instanceOf(const Value& inst, const Value& cls)
+bool TsqVM::instanceOf(Value inst, Value cls)
 {
 	if (inst.type != TSQ_INSTANCE || cls.type != TSQ_CLASS)
 		raise("cannot apply instanceof between a %s and a %s", typeNameOf(cls), typeNameOf(inst));
@@ -800,7 +800,7 @@ bool TsqVM::instanceOf(const Value& inst, const Value& cls)
 	return false;
 }
 
-bool TsqVM::inOp(const Value& key, const Value& container)
+bool TsqVM::inOp(Value key, Value container)
 {
 	switch (container.type) {
 	case TSQ_TABLE: {
@@ -834,7 +834,7 @@ bool TsqVM::inOp(const Value& key, const Value& container)
 	}
 }
 
-bool TsqVM::iterate(const Value& obj, Value& iter, Value& key, Value& val)
+bool TsqVM::iterate(Value obj, Value& iter, Value& key, Value& val)
 {
 	switch (obj.type) {
 	case TSQ_ARRAY: {

@@ -408,7 +408,7 @@ static bool callValue(TsqVM* v, Value fn, int base, int nargs, Value& out)
 
 }  // namespace tsq
 
-bool TsqVM::call(const Value& fn, int nargs, Value& out, bool raiseerror)
+bool TsqVM::call(Value fn, int nargs, Value& out, bool raiseerror)
 {
 	int base = top - nargs;
 	int depth = (int)frames.size();
@@ -1113,9 +1113,9 @@ L_CLOSURE: {
 		} else if (o.kind == OUTER_OUTER) {
 			cl->outers[k] = ci->closure->outers[o.idx];
 		} else {
-			Value key = K[o.idx], out;
+			Value key = K[o.idx], out, self = base[0];
 			push(clv);
-			bool ok = get(base[0], key, out) || (root && root->get(key, out));
+			bool ok = get(self, key, out) || (root && root->get(key, out));
 			pop(1);
 			RELOAD();
 			if (!ok)

@@ -72,7 +72,7 @@ struct TsqVM : tsq::GCObj {
 	// ---- stack ----
 	void growStack(int needed);
 	void ensure(int n) { if (top + n > stackCap) growStack(top + n); }
-	void push(const tsq::Value& v) { ensure(1); stack[top++] = v; }
+	void push(tsq::Value v) { ensure(1); stack[top++] = v; }
 	void pop(int n);
 	tsq::Value& at(int idx);          // host index (1-based or negative)
 	int absIndex(int idx) const;      // host index to stack index
@@ -85,36 +85,36 @@ struct TsqVM : tsq::GCObj {
 	std::string printable(const tsq::Value& v);  // for error messages
 
 	// ---- semantics ----
-	bool get(const tsq::Value& obj, const tsq::Value& key, tsq::Value& out, bool forCall = false);
-	bool rawGet(const tsq::Value& obj, const tsq::Value& key, tsq::Value& out);
-	bool set(const tsq::Value& obj, const tsq::Value& key, const tsq::Value& val);
-	bool rawSet(const tsq::Value& obj, const tsq::Value& key, const tsq::Value& val);
-	void newSlot(const tsq::Value& obj, const tsq::Value& key, const tsq::Value& val, bool isStatic);
-	void deleteSlot(const tsq::Value& obj, const tsq::Value& key, tsq::Value& out);
-	void arith(int op, const tsq::Value& a, const tsq::Value& b, tsq::Value& out);
-	void bitwise(int op, const tsq::Value& a, const tsq::Value& b, tsq::Value& out);
-	void negate(const tsq::Value& a, tsq::Value& out);
-	int compare(const tsq::Value& a, const tsq::Value& b);
-	bool equals(const tsq::Value& a, const tsq::Value& b);
-	tsq::String* toString(const tsq::Value& v);
-	tsq::String* typeOf(const tsq::Value& v);
-	void clone(const tsq::Value& v, tsq::Value& out);
-	bool instanceOf(const tsq::Value& inst, const tsq::Value& cls);
-	bool inOp(const tsq::Value& key, const tsq::Value& container);
-	tsq::String* concat(const tsq::Value& a, const tsq::Value& b);
+	bool get(tsq::Value obj, tsq::Value key, tsq::Value& out, bool forCall = false);
+	bool rawGet(tsq::Value obj, tsq::Value key, tsq::Value& out);
+	bool set(tsq::Value obj, tsq::Value key, tsq::Value val);
+	bool rawSet(tsq::Value obj, tsq::Value key, tsq::Value val);
+	void newSlot(tsq::Value obj, tsq::Value key, tsq::Value val, bool isStatic);
+	void deleteSlot(tsq::Value obj, tsq::Value key, tsq::Value& out);
+	void arith(int op, tsq::Value a, tsq::Value b, tsq::Value& out);
+	void bitwise(int op, tsq::Value a, tsq::Value b, tsq::Value& out);
+	void negate(tsq::Value a, tsq::Value& out);
+	int compare(tsq::Value a, tsq::Value b);
+	bool equals(tsq::Value a, tsq::Value b);
+	tsq::String* toString(tsq::Value v);
+	tsq::String* typeOf(tsq::Value v);
+	void clone(tsq::Value v, tsq::Value& out);
+	bool instanceOf(tsq::Value inst, tsq::Value cls);
+	bool inOp(tsq::Value key, tsq::Value container);
+	tsq::String* concat(tsq::Value a, tsq::Value b);
 	// foreach step; returns false when done
-	bool iterate(const tsq::Value& obj, tsq::Value& iter, tsq::Value& key, tsq::Value& val);
+	bool iterate(tsq::Value obj, tsq::Value& iter, tsq::Value& key, tsq::Value& val);
 
 	// ---- calls ----
 	// Calls `fn` with the `nargs` values at stack[top-nargs..top) (first is
 	// `this`); pops them and stores the result in `out`. Errors propagate as
 	// ScriptError. Returns false if the VM got suspended.
-	bool call(const tsq::Value& fn, int nargs, tsq::Value& out, bool raiseerror);
+	bool call(tsq::Value fn, int nargs, tsq::Value& out, bool raiseerror);
 	// Calls a metamethod with `this` = self and the given arguments.
-	bool callMeta(const tsq::Value& fn, const tsq::Value& self, int nargs, const tsq::Value* args, tsq::Value& out);
+	bool callMeta(tsq::Value fn, tsq::Value self, int nargs, const tsq::Value* args, tsq::Value& out);
 	// Like callMeta but swallows errors (returns false).
-	bool tryMeta(const tsq::Value& fn, const tsq::Value& self, int nargs, const tsq::Value* args, tsq::Value& out);
-	bool metaOf(const tsq::Value& obj, tsq::MetaMethod mm, tsq::Value& fn);
+	bool tryMeta(tsq::Value fn, tsq::Value self, int nargs, const tsq::Value* args, tsq::Value& out);
+	bool metaOf(tsq::Value obj, tsq::MetaMethod mm, tsq::Value& fn);
 	tsq::Instance* instantiate(tsq::Class* c);
 	tsq::Generator* newGenerator(tsq::Closure* cl, int base, int nargs);
 
