@@ -528,20 +528,47 @@ void TsqVM::deleteSlot(Value obj, Value key, Value& out)
 // ---------------------------------------------------------------------------
 // arithmetic
 
+// Text of a scalar without creating a string object; false for other types.
+static bool scalarText(const Value& v, char* buf, size_t size, const char*& text, size_t& len)
+{
+	switch (v.type) {
+	case TSQ_STRING: text = v.s->data; len = (size_t)v.s->len; return true;
+	case TSQ_INTEGER: len = (size_t)snprintf(buf, size, "%d", v.i); text = buf; return true;
+	case TSQ_FLOAT: len = (size_t)snprintf(buf, size, "%g", (double)v.f); text = buf; return true;
+	case TSQ_BOOL: text = v.i ? "true" : "false"; len = strlen(text); return true;
+	default: return false;
+	}
+}
+
 String* TsqVM::concat(Value a, Value b)
 {
-	String* sa = toString(a);
-	Value keepA = Value::object(TSQ_STRING, sa);
-	push(keepA);  // keeps the first text alive while the second is made
-	String* sb = toString(b);
-	pop(1);
-	size_t n = (size_t)sa->len + (size_t)sb->len;
+	char bufA[64], bufB[64];
+	const char* ta;
+	const char* tb;
+	size_t la, lb;
+	Value keepA, keepB;
+	if (!scalarText(a, bufA, sizeof bufA, ta, la)) {
+		keepA = Value::object(TSQ_STRING, toString(a));
+		push(keepA);  // keeps the first text alive while the second is made
+		ta = keepA.s->data;
+		la = (size_t)keepA.s->len;
+	}
+	if (!scalarText(b, bufB, sizeof bufB, tb, lb)) {
+		keepB = Value::object(TSQ_STRING, toString(b));
+		tb = keepB.s->data;
+		lb = (size_t)keepB.s->len;
+	}
+	if (!keepA.isNull()) {
+		pop(1);
+		ta = keepA.s->data;  // still alive: no collection runs while strings are joined
+	}
+	size_t n = la + lb;
 	if (n > MAX_STRING_LENGTH)
 		raise("out of memory");
 	std::string buf;
 	buf.reserve(n);
-	buf.append(sa->data, sa->len);
-	buf.append(sb->data, sb->len);
+	buf.append(ta, la);
+	buf.append(tb, lb);
 	return ss->intern(buf.data(), buf.size());
 }
 

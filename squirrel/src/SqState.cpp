@@ -151,12 +151,23 @@ SharedState::~SharedState()
 	delete[] strings;
 }
 
+// Hashes 8 bytes per step; the tail is mixed in byte by byte.
 static uint32_t hashBytes(const char* s, size_t len)
 {
-	uint32_t h = 2166136261u ^ (uint32_t)len;
-	for (size_t i = 0; i < len; ++i)
-		h = (h ^ (unsigned char)s[i]) * 16777619u;
-	return h;
+	uint64_t h = 0x9E3779B97F4A7C15ULL ^ (uint64_t)len;
+	size_t i = 0;
+	for (; i + 8 <= len; i += 8) {
+		uint64_t w;
+		memcpy(&w, s + i, 8);
+		h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+		h ^= h >> 32;
+	}
+	for (; i < len; ++i)
+		h = (h ^ (unsigned char)s[i]) * 0x100000001B3ULL;
+	h ^= h >> 29;
+	h *= 0xC4CEB9FE1A85EC53ULL;
+	h ^= h >> 32;
+	return (uint32_t)h;
 }
 
 void SharedState::resizeStrings(uint32_t cap)
