@@ -271,11 +271,18 @@ bool CDravelDocument::loadEmbeddedTexture(CDravelDeserializer* reader, const cor
 		return true;
 
 	io::IReadFile* window = fileSystem->createLimitReadFile(name, reader->getFile(), reader->getPos(), size);
-	if (window)
+	if (!window)
+		return true;
+	// Image decoders size their pictures from the image header; a picture too large to
+	// allocate is an image that cannot be decoded, not the end of the program.
+	try
 	{
 		driver->getTexture(window);
-		window->drop();
 	}
+	catch (const std::bad_alloc&)
+	{
+	}
+	window->drop();
 	return true;
 }
 
