@@ -17,7 +17,7 @@ namespace {
 inline bool cachedMember(Instance* in, const Value& key, MemberCache& mc, TsqInteger& enc)
 {
 	Class* c = in->cls;
-	if (mc.classId == c->id) {
+	if (mc.classId == c->id && mc.member >= 0) {
 		enc = mc.member;
 		return true;
 	}
@@ -652,10 +652,25 @@ L_GETENV: {
 			DISPATCH();
 		}
 	} else if (self.type == TSQ_INSTANCE) {
-		TsqInteger enc;
-		if (cachedMember(self.ins, key, IC(), enc)) {
-			RA = memberValue(self.ins, enc);
-			DISPATCH();
+		MemberCache& mc = IC();
+		Instance* in = self.ins;
+		if (mc.classId == in->cls->id && mc.member < 0) {
+			// known to be no member and no _get: a global
+			TNode* n = root ? root->find(key) : nullptr;
+			if (n) {
+				RA = derefWeak(n->val);
+				DISPATCH();
+			}
+		} else {
+			TsqInteger enc;
+			if (cachedMember(in, key, mc, enc)) {
+				RA = memberValue(in, enc);
+				DISPATCH();
+			}
+			if (in->cls->metamethods[MT_GET].isNull() && !ss->delegates[DD_INSTANCE]->find(key)) {
+				mc.classId = in->cls->id;
+				mc.member = -1;
+			}
 		}
 	}
 	Value out;
