@@ -401,6 +401,9 @@ void CPlayer::run()
 
 CPlayer::E_LOOP_PASS CPlayer::runPass(u32& lastFrameTime, bool windowActive)
 {
+	// Streamed sounds are refilled on every pass, also while the window is idle.
+	if (SoundEngine)
+		SoundEngine->update();
 	if (!Device || !windowActive)
 		return ELP_IDLE;
 	const u32 now = Device->getTimer()->getTime();

@@ -54,7 +54,9 @@ public:
 
 	//! The frame loop; returns when the device stops running.
 	void run();
-	//! One pass of the frame loop at the timer's current time, without sleeping.
+	//! One pass of the frame loop at the timer's current time, without sleeping: keeps
+	//! the sound engine's streams filled and draws a frame when the window is active and
+	//! the frame interval has passed.
 	//! lastFrameTime is the time of the last drawn frame and is updated when one is drawn.
 	E_LOOP_PASS runPass(irr::u32& lastFrameTime, bool windowActive);
 	//! Draws one frame: scene, frame function, GUI, present, listener, pending camera.
