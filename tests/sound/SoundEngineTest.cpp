@@ -196,15 +196,31 @@ TEST(SoundEngine, StopAllSilencesEverySound)
 
 TEST(SoundEngine, SourcesFromMemoryPlayUnderTheirNames)
 {
-	std::vector<ESoundFormat> formats = {WAV_PCM16, WAV_FLOAT, OGG_VORBIS, FLAC_PCM16};
+	struct SCase
+	{
+		ESoundFormat format;
+		int channels;
+		int sampleRate;
+	};
+	std::vector<SCase> cases = {
+		{WAV_PCM16, 1, 44100},
+		{WAV_FLOAT, 2, 44100},
+		{OGG_VORBIS, 1, 44100},
+		{FLAC_PCM16, 2, 48000},
+		{WAV_PCM16, 6, 44100},
+		{OGG_VORBIS, 2, 22050},
+		{WAV_PCM16, 1, 8000},
+	};
 	if (canWrite(MP3))
-		formats.push_back(MP3);
+		cases.push_back({MP3, 2, 44100});
 	const SRecording rec = record([&](ISoundEngine* engine) {
-		for (size_t i = 0; i < formats.size(); ++i)
+		for (size_t i = 0; i < cases.size(); ++i)
 		{
-			const std::string name = "Sounds/Beep" + std::to_string(i) + "." + extensionOf(formats[i]);
-			SCOPED_TRACE(name);
-			ISoundSource* source = addTone(engine, name.c_str(), 0.2, 1 + int(i % 2), formats[i]);
+			const SCase& c = cases[i];
+			const std::string name = "Sounds/Beep" + std::to_string(i) + "." + extensionOf(c.format);
+			SCOPED_TRACE(name + ", " + std::to_string(c.channels) + " channels at " + std::to_string(c.sampleRate));
+			const std::vector<unsigned char> bytes = makeTone(c.format, 0.2, c.channels, c.sampleRate);
+			ISoundSource* source = engine->addSoundSourceFromMemory(bytes.data(), u32(bytes.size()), name.c_str());
 			ASSERT_TRUE(source);
 			EXPECT_STREQ(source->getName(), name.c_str());
 			// Compressed formats may add a little padding.
@@ -221,7 +237,9 @@ TEST(SoundEngine, SourcesFromMemoryPlayUnderTheirNames)
 			pump(engine, 0.08);
 		}
 	});
-	EXPECT_EQ(rec.countBursts(), int(formats.size()));
+	EXPECT_EQ(rec.countBursts(), int(cases.size()));
+	EXPECT_GT(rec.medianLoudLevelDb(0), -20.0);
+	EXPECT_GT(rec.medianLoudLevelDb(1), -20.0);
 }
 
 TEST(SoundEngine, SourceRegistry)
