@@ -260,13 +260,16 @@ core::aabbox3df CDravelDeserializer::readBox()
 
 core::stringc CDravelDeserializer::readFileReference()
 {
+	// The rules look at the stored length, which a zero byte inside the text does not cut.
 	core::stringc name;
-	readString(name);
-	const u32 length = name.size();
+	const long start = getPos();
+	const long length = readString(name) ? getPos() - start - 4 : 0;
 
-	if (length >= 2 && name[0] == '#')
+	const char first = name.size() > 0 ? name[0] : 0;
+	const char second = name.size() > 1 ? name[1] : 0;
+	if (length >= 2 && first == '#')
 		return name;
-	const bool absolute = length >= 3 && name[1] == ':';
+	const bool absolute = length >= 3 && second == ':';
 	if (absolute || length == 0 || !File)
 		return name;
 

@@ -206,21 +206,24 @@ TEST_F(ChunkReader, WriterFillsNestedRecordSizesWhenTheyClose)
 
 TEST_F(ChunkReader, FileReferencesResolveAgainstTheFolderOfTheData)
 {
-	const struct { const char* dataName; const char* stored; const char* resolved; } cases[] = {
+	const struct { const char* dataName; std::string stored; const char* resolved; } cases[] = {
 		{ "docs\\scene.doc", "a.png", "docs/a.png" },
 		{ "docs\\scene.doc", "#internal_lightmap2", "#internal_lightmap2" },
 		{ "docs\\scene.doc", "C:\\art\\a.png", "C:\\art\\a.png" },
 		{ "docs\\scene.doc", "", "" },
 		{ "docs\\scene.doc", "#", "docs/#" },
+		{ "docs\\scene.doc", std::string("#\0x", 3), "#" },
+		{ "docs\\scene.doc", std::string("c:\0", 3), "c:" },
 		{ "docs/scene.doc", "/a.png", "docs//a.png" },
 		{ "archive", "a.png", "a.png" },
 	};
 	for (const auto& c : cases)
 	{
 		CDravelSerializer w;
-		w.writeString(c.stored);
+		w.writeUInt((u32)c.stored.size());
+		w.writeBytes(c.stored.data(), c.stored.size());
 		CDravelDeserializer* r = open(w.getBytes(), c.dataName);
-		EXPECT_EQ(core::stringc(c.resolved), r->readFileReference()) << c.stored;
+		EXPECT_EQ(core::stringc(c.resolved), r->readFileReference()) << c.stored.c_str();
 	}
 }
 
