@@ -179,6 +179,9 @@ TEST_F(ChunkReader, SizesPointingPastTheEndLandAtTheEnd)
 	r->skipToRecordEnd();
 	EXPECT_TRUE(r->isAtEnd());
 	EXPECT_EQ(7, r->getPos());
+	EXPECT_EQ(0, r->readTag());
+	r->pushBackTag();
+	EXPECT_EQ(7, r->getPos()) << "pushing back a header that was never there stays put";
 	r->rewind();
 	EXPECT_EQ(0, r->getPos());
 }
