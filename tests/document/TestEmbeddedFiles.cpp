@@ -251,3 +251,35 @@ TEST_F(EmbeddedFiles, SoundsGoToTheSoundEngineOnceAndKindsFallThrough)
 	EXPECT_NE(nullptr, find("#after"));
 	engine->drop();
 }
+
+TEST_F(EmbeddedFiles, LoadsThroughAWindowInsideALargerFileAsThePlayerDoes)
+{
+	CDravelDocument* source = new CDravelDocument(0, 0);
+	SDocumentSettings settings;
+	settings.Caption = "Windowed";
+	source->setSettings(settings);
+	source->addEmbeddedFile(CDravelDocument::EEK_TEXTURE, "#first", Png.data(), (u32)Png.size());
+	source->addEmbeddedFile(CDravelDocument::EEK_TEXTURE, "#second", Png.data(), (u32)Png.size());
+	CDravelSerializer writer;
+	source->save(&writer);
+	source->drop();
+
+	// Executable bytes before the document and a trailer after it.
+	ByteVector executable(333, 0xCC);
+	const long offset = (long)executable.size();
+	executable.insert(executable.end(), writer.getBytes().begin(), writer.getBytes().end());
+	executable.resize(executable.size() + 48, 0xEE);
+
+	io::IFileSystem* fs = Device->getFileSystem();
+	io::IReadFile* exe = createReadFile(Device.get(), executable, "player");
+	io::IReadFile* window = fs->createLimitReadFile("archive", exe, offset, (long)writer.getSize());
+	exe->drop();
+	CDravelDocument* doc = new CDravelDocument(Device.get(), 0);
+	EXPECT_EQ(0, doc->load(window));
+	window->drop();
+	EXPECT_EQ(core::stringc("Windowed"), doc->getSettings().Caption);
+	EXPECT_EQ(core::stringc("archive"), doc->getFileName());
+	doc->drop();
+	EXPECT_NE(nullptr, find("#first"));
+	EXPECT_NE(nullptr, find("#second")) << "the entry after a decoded texture is found again";
+}
