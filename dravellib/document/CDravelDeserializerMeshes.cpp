@@ -24,6 +24,11 @@ namespace
 	const u32 RotationKeyBytes = 20;
 	const u32 WeightBytes = 10;
 
+	//! Deepest joint hierarchy accepted. The engine walks joint hierarchies recursively,
+	//! so a document chaining tens of thousands of joints would exhaust the stack; a joint
+	//! that would lie deeper becomes a root joint instead.
+	const u32 MaxJointDepth = 1000;
+
 	//! Bytes that can still be read before end: the smaller of the distance to end and
 	//! the data left in the file.
 	s64 bytesAvailable(CDravelDeserializer* reader, long end)
@@ -159,10 +164,17 @@ namespace
 		}
 	}
 
-	//! One joint record. An entry is appended to joints even when the mesh refuses the
+	//! The joints read so far in record order (null where the mesh refused one) and the
+	//! depth of each in the hierarchy.
+	struct SJointList
+	{
+		core::array<scene::ISkinnedMesh::SJoint*> Joints;
+		core::array<u32> Depths;
+	};
+
+	//! One joint record. An entry is appended to the list even when the mesh refuses the
 	//! joint, so parent indexes keep naming the records they were written for.
-	void readJoint(CDravelDeserializer* reader, scene::ISkinnedMesh* mesh,
-		core::array<scene::ISkinnedMesh::SJoint*>& joints)
+	void readJoint(CDravelDeserializer* reader, scene::ISkinnedMesh* mesh, SJointList& list)
 	{
 		const long end = reader->getCurrentEnd();
 		core::stringc name;
@@ -172,11 +184,21 @@ namespace
 		const s32 parentIndex = reader->readInt();
 
 		scene::ISkinnedMesh::SJoint* parent = 0;
-		if (parentIndex >= 0 && parentIndex < (s32)joints.size())
-			parent = joints[(u32)parentIndex];
+		u32 depth = 0;
+		if (parentIndex >= 0 && parentIndex < (s32)list.Joints.size())
+		{
+			parent = list.Joints[(u32)parentIndex];
+			depth = list.Depths[(u32)parentIndex] + 1;
+		}
+		if (!parent || depth >= MaxJointDepth)
+		{
+			parent = 0;
+			depth = 0;
+		}
 
 		scene::ISkinnedMesh::SJoint* joint = mesh->addJoint(parent);
-		joints.push_back(joint);
+		list.Joints.push_back(joint);
+		list.Depths.push_back(depth);
 		if (!joint)
 			return;
 		joint->Name = name;
@@ -322,7 +344,7 @@ scene::ISkinnedMesh* CDravelDeserializer::readSkinnedMesh(s32 size)
 	readInt();
 	mesh->setAnimationSpeed(readFloat());
 
-	core::array<scene::ISkinnedMesh::SJoint*> joints;
+	SJointList joints;
 	while (!isAtEnd() && getPos() < end)
 	{
 		const u16 tag = readTag();

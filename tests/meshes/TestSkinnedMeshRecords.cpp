@@ -328,6 +328,29 @@ TEST(SkinnedMeshRecord, DamagedEntriesAreReadSafely)
 	scene::CSkinnedMeshRanges::releaseAll();
 }
 
+// The engine walks joint hierarchies recursively: a chain deeper than 1000 joints is cut
+// so that no document can exhaust the stack.
+TEST(SkinnedMeshRecord, CutsJointChainsDeeperThanOneThousand)
+{
+	CNullDevice device;
+	CFixtureBytes b;
+	b.i32(0).f32(25.f);
+	for (s32 i = 0; i < 1200; ++i)
+	{
+		b.open(33).str("").matrix(core::matrix4()).matrix(core::matrix4()).i32(i - 1);
+		b.u32(0).u32(0).u32(0).u32(0).u32(0);
+		b.close();
+	}
+	ISkinnedMesh* mesh = readSkinned(device.get(), b.Bytes);
+	const core::array<ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
+	ASSERT_EQ(1200u, joints.size());
+	EXPECT_TRUE(isChildOf(joints[999], joints[998]));
+	EXPECT_FALSE(isChildOf(joints[1000], joints[999]));
+	EXPECT_TRUE(isChildOf(joints[1001], joints[1000]));
+	EXPECT_EQ(2u, rootJointCount(mesh));
+	mesh->drop();
+}
+
 TEST(SkinnedMeshRecord, NeedsASceneManager)
 {
 	CFixtureBytes b;
