@@ -151,7 +151,8 @@ static void enterScript(TsqVM* v, Closure* cl, int base, int nargs, int target, 
 		s[r] = Value();
 	if (cl->env)
 		s[base] = cl->env->target;
-	CallInfo ci;
+	v->frames.emplace_back();
+	CallInfo& ci = v->frames.back();
 	ci.closure = cl;
 	ci.ip = p->code.data();
 	ci.base = base;
@@ -160,7 +161,6 @@ static void enterScript(TsqVM* v, Closure* cl, int base, int nargs, int target, 
 	ci.vargsBase = vb;
 	ci.nvargs = nv;
 	ci.flags = flags;
-	v->frames.push_back(ci);
 	v->top = ftop;
 }
 
