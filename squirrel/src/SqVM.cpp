@@ -355,9 +355,10 @@ static bool callValue(TsqVM* v, Value fn, int base, int nargs, Value& out)
 			return true;
 		}
 		int depth = (int)v->frames.size();
+		bool suspendedBefore = v->suspendPending;
 		enterScript(v, cl, base, nargs, -1, CI_ENTRY);
 		v->execute(depth);
-		if (v->suspendPending)
+		if (v->suspendPending && !suspendedBefore)
 			return false;
 		out = v->lastReturn;
 		return true;
@@ -1206,7 +1207,7 @@ L_FOREACH: {
 			DISPATCH();
 		}
 		TsqInteger n = base[i.a + 1].type == TSQ_INTEGER ? base[i.a + 1].i : 0;
-		base[i.a + 1] = Value::integer(n + 1);
+		base[i.a + 1] = Value::integer((TsqInteger)((uint32_t)n + 1u));
 		base[i.a + 2] = Value::integer(n);
 		resumeGenerator(g, ci->base + i.a + 3, 0);
 		LOADFRAME();

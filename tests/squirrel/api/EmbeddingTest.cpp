@@ -354,6 +354,27 @@ TEST_F(Embedding, SuspendsAndWakesTheVm)
 	tsq_get_integer(v, -1, &r);
 	EXPECT_EQ(7, r);
 	EXPECT_TRUE(TSQ_FAILED(tsq_wakeup_vm(v, TSQ_FALSE, TSQ_FALSE, TSQ_FALSE, TSQ_FALSE)));
+
+	// while a run waits, other calls still complete and return their results
+	tsq_set_top(v, 0);
+	ASSERT_TRUE(run("function add(a, b) { return a + b }"));
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_compile_buffer(v, "wait()", -1, "w", TSQ_TRUE)));
+	tsq_push_root_table(v);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_call(v, 1, TSQ_FALSE, TSQ_TRUE)));
+	ASSERT_EQ(TSQ_VMSTATE_SUSPENDED, tsq_get_vm_state(v));
+	TsqInteger top = tsq_get_top(v);
+	tsq_push_root_table(v);
+	tsq_push_string(v, "add", -1);
+	tsq_get(v, -2);
+	tsq_push_root_table(v);
+	tsq_push_integer(v, 2);
+	tsq_push_integer(v, 3);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_call(v, 3, TSQ_TRUE, TSQ_TRUE)));
+	tsq_get_integer(v, -1, &r);
+	EXPECT_EQ(5, r);
+	tsq_set_top(v, top);
+	EXPECT_TRUE(TSQ_SUCCEEDED(tsq_wakeup_vm(v, TSQ_FALSE, TSQ_FALSE, TSQ_TRUE, TSQ_FALSE)));
+	EXPECT_EQ(TSQ_VMSTATE_IDLE, tsq_get_vm_state(v));
 }
 
 TEST_F(Embedding, StackOperations)
