@@ -69,7 +69,7 @@ struct FuncState {
 class Compiler {
 public:
 	Compiler(TsqVM* v, TsqLexReadFn readfn, void* up, const char* source)
-		: lex(readfn, up), vm(v), ss(v->ss), sourceName(v->ss->intern(source ? source : "unnamedbuffer"))
+		: lex(readfn, up), ss(v->ss), sourceName(v->ss->intern(source ? source : "unnamedbuffer"))
 	{
 	}
 
@@ -93,7 +93,6 @@ public:
 	Lexer lex;
 
 private:
-	TsqVM* vm;
 	SharedState* ss;
 	String* sourceName;
 	FuncState* fs = nullptr;
