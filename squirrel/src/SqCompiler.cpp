@@ -1142,10 +1142,13 @@ private:
 				return;
 			}
 			// field
+			SlotOperands so = guardSlot(e);
 			expr(rhs);
 			int rk = toRK(rhs);
-			emit(op == TK_NEWSLOT ? OP_NEWSLOT : OP_SET, e.reg, e.key, rk);
+			settleSlot(so);
+			emit(op == TK_NEWSLOT ? OP_NEWSLOT : OP_SET, so.obj, so.key, rk);
 			freeReg(rk);
+			releaseSlot(so);
 			freeRK2(e.reg, e.key);
 			resultFromRK(e, rk);
 			return;
@@ -1171,6 +1174,9 @@ private:
 		}
 		if (e.k == E_OUTER)
 			error("free variables cannot be modified");
+		SlotOperands so;
+		if (e.k == E_FIELD)
+			so = guardSlot(e);
 		int t = reserve(1);
 		if (e.k == E_ENV)
 			emit(OP_GETENV, t, e.key);
@@ -1183,14 +1189,77 @@ private:
 		int rk = toRK(rhs);
 		emit(arith, t, t, rk);
 		freeReg(rk);
-		if (e.k == E_ENV)
+		if (e.k == E_ENV) {
 			emit(OP_SETENV, 0, t, e.key);
-		else
-			emit(OP_SET, e.reg, e.key, t);
+		} else {
+			settleSlot(so);
+			emit(OP_SET, so.obj, so.key, t);
+		}
 		freeReg(t);
-		if (e.k == E_FIELD)
+		if (e.k == E_FIELD) {
+			releaseSlot(so);
 			freeRK2(e.reg, e.key);
+		}
 		resultFromReg(e, t);
+	}
+
+	// The object and key of a slot assignment, as registers. When they are
+	// locals and the right-hand side assigns a local, copies taken before the
+	// right-hand side ran are used, so the slot named on the left is the one set.
+	struct SlotOperands {
+		int obj = 0, key = 0;
+		int start = 0, writes = 0;
+		int objCopy = -1, keyCopy = -1;
+	};
+
+	SlotOperands guardSlot(const ExpDesc& e)
+	{
+		SlotOperands so;
+		so.obj = e.reg;
+		so.key = e.key;
+		so.start = pc();
+		so.writes = fs->localWrites;
+		if (e.reg > 0 && e.reg < nactive())
+			so.objCopy = reserve(1);
+		if (!(e.key & RK_CONST) && e.key > 0 && e.key < nactive())
+			so.keyCopy = reserve(1);
+		return so;
+	}
+
+	void insertMove(int at, int to, int from)
+	{
+		Instr mv;
+		mv.op = OP_MOVE;
+		mv.flags = 0;
+		mv.a = (uint16_t)to;
+		mv.b = (uint16_t)from;
+		mv.c = 0;
+		fs->p->code.insert(fs->p->code.begin() + at, mv);
+		fs->p->lines.insert(fs->p->lines.begin() + at, lastLine);
+		if (fs->lastTarget >= at)
+			fs->lastTarget++;
+	}
+
+	void settleSlot(SlotOperands& so)
+	{
+		if (fs->localWrites == so.writes)
+			return;
+		if (so.objCopy >= 0) {
+			insertMove(so.start, so.objCopy, so.obj);
+			so.obj = so.objCopy;
+		}
+		if (so.keyCopy >= 0) {
+			insertMove(so.start, so.keyCopy, so.key);
+			so.key = so.keyCopy;
+		}
+	}
+
+	void releaseSlot(const SlotOperands& so)
+	{
+		if (so.keyCopy >= 0)
+			freeReg(so.keyCopy);
+		if (so.objCopy >= 0)
+			freeReg(so.objCopy);
 	}
 
 	static int binaryPrec(int tok)
@@ -1329,16 +1398,7 @@ private:
 		int rk2 = toRK(rhs);
 		int rk1 = local;
 		if (fs->localWrites != writes) {
-			Instr mv;
-			mv.op = OP_MOVE;
-			mv.flags = 0;
-			mv.a = (uint16_t)saved;
-			mv.b = (uint16_t)local;
-			mv.c = 0;
-			fs->p->code.insert(fs->p->code.begin() + start, mv);
-			fs->p->lines.insert(fs->p->lines.begin() + start, lastLine);
-			if (fs->lastTarget >= start)
-				fs->lastTarget++;
+			insertMove(start, saved, local);
 			rk1 = saved;
 		}
 		freeReg(rk2);

@@ -43,3 +43,15 @@ local r = [1, 2, 3].map(function(e) { return e * e }).reduce(function(a, b) { re
 print(r)
 print(("x" + t.a).len())
 local i = 3; print(i + i++); print(i); local a = 1; print(a < (a = 0)); local b = 2; print(b * (b += 1) - b)
+local i = 0
+local v = [10, 20]
+v[i] += v[++i]
+print(v[0] + " " + v[1])
+local k = 0
+local w = [1, 2, 3]
+w[k] = (k = 2)
+print(w[0] + " " + w[1] + " " + w[2] + " " + k)
+local t = { a = 1 }, u = { a = 5 }
+local o = t
+o.a = (o = u, 9)
+print(t.a + " " + u.a)
