@@ -397,7 +397,20 @@ static bool callValue(TsqVM* v, Value fn, int base, int nargs, Value& out)
 				v->stack[i] = v->stack[i - 1];
 			v->stack[base] = fn;
 			v->top++;
-			return callValue(v, mfn, base, nargs + 1, out);
+			// like every metamethod, a failing _call reports the generic error
+			bool savedRaise = v->raiseError;
+			int depth = (int)v->frames.size();
+			v->raiseError = false;
+			try {
+				bool done = callValue(v, mfn, base, nargs + 1, out);
+				v->raiseError = savedRaise;
+				return done;
+			} catch (ScriptError&) {
+				v->raiseError = savedRaise;
+				while ((int)v->frames.size() > depth)
+					v->unwindFrame();
+			}
+			break;
 		}
 		break;
 	}

@@ -48,6 +48,9 @@ m.y <- 6
 print(::log)
 print(delete m.q)
 print(m + " " + typeof m + " " + (m + 1) + " " + (-m) + " " + m(7))
+// a failing metamethod reports the generic error
+try { (delegate { _call = function(self) { throw "inner" } } : {})() } catch (e) { print(e) }
+try { (delegate { _add = function(o) { throw "inner" } } : {}) + 1 } catch (e) { print(e) }
 local mc = clone m
 print(::log)
 print(m <= mc)
