@@ -565,6 +565,12 @@ String* TsqVM::concat(Value a, Value b)
 	size_t n = la + lb;
 	if (n > MAX_STRING_LENGTH)
 		raise("out of memory");
+	char small[256];
+	if (n <= sizeof small) {
+		memcpy(small, ta, la);
+		memcpy(small + la, tb, lb);
+		return ss->intern(small, n);
+	}
 	std::string buf;
 	buf.reserve(n);
 	buf.append(ta, la);
