@@ -38,7 +38,7 @@ inline Value memberValue(Instance* in, TsqInteger enc)
 const int MAX_FRAMES = 40000;          // script recursion depth
 const int MAX_STACK = 1 << 22;         // value slots per VM
 const int MAX_NATIVE_NESTING = 100;    // script -> native -> script levels per VM
-const int MAX_C_NESTING = 200;         // interpreter invocations across all threads
+const int MAX_C_NESTING = 120;         // interpreter invocations across all threads
 
 }  // namespace
 
