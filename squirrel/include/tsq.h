@@ -332,6 +332,7 @@ void tsq_register_functions(TsqVM* v, const TsqRegFunction* fns);
 // closure; on failure calls the compiler error handler (if `raiseerror`),
 // sets the last error to the message and pushes nothing.
 TsqResult tsq_compile(TsqVM* v, TsqLexReadFn readfn, void* up, const char* sourcename, TsqBool raiseerror);
+// A UTF-8 byte-order mark at the start of the buffer is skipped.
 TsqResult tsq_compile_buffer(TsqVM* v, const char* s, TsqInteger size, const char* sourcename, TsqBool raiseerror);
 // Stack: ..., f, this, arg1 .. arg(nparams-1). Pops the nparams values,
 // leaves f, pushes the result if `retval`. On error the run-time error

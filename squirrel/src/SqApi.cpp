@@ -1067,6 +1067,11 @@ TsqResult tsq_compile_buffer(TsqVM* v, const char* s, TsqInteger size, const cha
 		size = 0;
 	if (size < 0)
 		size = s ? (TsqInteger)strlen(s) : 0;
+	// a UTF-8 byte-order mark at the start is skipped; the text after it is compiled as is
+	if (size >= 3 && (unsigned char)s[0] == 0xEF && (unsigned char)s[1] == 0xBB && (unsigned char)s[2] == 0xBF) {
+		s += 3;
+		size -= 3;
+	}
 	BufferReader r{s, s + size};
 	return tsq_compile(v, readBuffer, &r, sourcename, raiseerror);
 }

@@ -377,6 +377,12 @@ TEST_F(Embedding, SuspendsAndWakesTheVm)
 	EXPECT_EQ(TSQ_VMSTATE_IDLE, tsq_get_vm_state(v));
 }
 
+TEST_F(Embedding, SkipsAByteOrderMark)
+{
+	ASSERT_TRUE(run("\xEF\xBB\xBFprint(\"bom\")"));
+	EXPECT_EQ("bom\n", g_printed);
+}
+
 TEST_F(Embedding, StackOperations)
 {
 	tsq_push_integer(v, 1);
