@@ -98,8 +98,10 @@ typedef struct TsqObject {
 // normally `return tsq_throw_error(v, "msg");`) or the value of
 // tsq_suspend_vm(v).
 typedef TsqInteger (*TsqNativeFn)(TsqVM* v);
-// Called with the user pointer (or block) and its size when a userdata,
-// instance or class is destroyed.
+// Called when a userdata, instance or class is destroyed: with the block and
+// its size for a userdata, with the user pointer and the reserved size for an
+// instance (not called while the user pointer is null), with the type tag and
+// 0 for a class.
 typedef TsqInteger (*TsqReleaseHook)(void* p, TsqInteger size);
 typedef void (*TsqCompileErrorFn)(TsqVM* v, const char* desc, const char* source, TsqInteger line, TsqInteger column);
 // printf-style print function; `print` calls it as f(v, "%s", text).
