@@ -236,10 +236,8 @@ TEST_F(ChunkReader, TextureReferencesFindCachedTexturesRegardlessOfCaseAndTryThe
 	video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
 	video::ITexture* cached = driver->addTexture("C:/Art/Wall.png", image);
 
-	std::string dir = ::testing::TempDir();
-	while (dir.size() > 1 && dir.back() == '/')
-		dir.pop_back();
-	const std::string onDisk = dir + "/tenvara_texref.png";
+	const std::string dir = makeTempFolder("tenvara_texref_");
+	const std::string onDisk = dir + "/image.png";
 	ASSERT_TRUE(driver->writeImageToFile(image, onDisk.c_str()));
 	image->drop();
 
@@ -256,7 +254,7 @@ TEST_F(ChunkReader, TextureReferencesFindCachedTexturesRegardlessOfCaseAndTryThe
 	video::ITexture* viaSlash = r->readTextureReference();
 	ASSERT_NE(nullptr, viaSlash);
 	EXPECT_EQ(viaSlash, driver->findTexture(onDisk.c_str()));
-	remove(onDisk.c_str());
+	removeTree(dir);
 }
 
 TEST_F(ChunkReader, MeshReferencesOnlyConsultTheMeshCache)
