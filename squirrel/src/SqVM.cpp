@@ -94,11 +94,6 @@ Value& TsqVM::at(int idx)
 	return stack[absIndex(idx)];
 }
 
-void TsqVM::maybeCollect()
-{
-	if (ss->wantsCollect())
-		ss->collect();
-}
 
 // ---------------------------------------------------------------------------
 // frames
@@ -1013,14 +1008,19 @@ L_IN: {
 }
 L_JMP:
 	JUMP(i.sbx);
+	if (i.sbx < 0)
+		maybeCollect();  // every loop passes here: a safe point for the collector
 	DISPATCH();
 L_JZ:
 	if (!truthy(RA))
 		JUMP(i.sbx);
 	DISPATCH();
 L_JNZ:
-	if (truthy(RA))
+	if (truthy(RA)) {
 		JUMP(i.sbx);
+		if (i.sbx < 0)
+			maybeCollect();
+	}
 	DISPATCH();
 
 L_CALL: {
@@ -1030,6 +1030,7 @@ L_CALL: {
 	int target = ci->base + i.a;
 	if (fn.type == TSQ_CLOSURE && !fn.cl->proto->generator) {
 		enterScript(this, fn.cl, nb, nargs, target, 0);
+		maybeCollect();
 		if (!ss->debugHook.isNull()) {
 			const FuncProto* callee = fn.cl->proto;
 			callDebugHook('c', callee->lines.empty() ? 0 : callee->lines[0]);

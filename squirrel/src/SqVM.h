@@ -140,7 +140,7 @@ struct TsqVM : tsq::GCObj {
 	tsq::String* str(const char* s, size_t n) { return ss->intern(s, n); }
 	tsq::Value strValue(const char* s) { return tsq::Value::object(TSQ_STRING, ss->intern(s)); }
 	tsq::Value strValue(const std::string& s) { return tsq::Value::object(TSQ_STRING, ss->intern(s.data(), s.size())); }
-	void maybeCollect();
+	void maybeCollect() { if (ss->wantsCollect()) ss->collect(); }
 };
 
 namespace tsq {

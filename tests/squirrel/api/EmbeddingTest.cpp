@@ -377,6 +377,22 @@ TEST_F(Embedding, SuspendsAndWakesTheVm)
 	EXPECT_EQ(TSQ_VMSTATE_IDLE, tsq_get_vm_state(v));
 }
 
+TEST_F(Embedding, CollectsGarbageWhileScriptsRun)
+{
+	// each loop makes 200 000 unreachable objects; the collector runs on its
+	// own, so little is left for an explicit collection afterwards
+	const char* loops[] = {
+		"class P { x = 0; constructor(a) { x = a } }\nfor (local i = 0; i < 200000; i++) { local p = P(i) }",
+		"for (local i = 0; i < 100000; i++) { local a = {}, b = { a = a }; a.b <- b }",
+		"function gen() { yield 1 }\nfor (local i = 0; i < 200000; i++) { local g = gen() }",
+	};
+	for (const char* loop : loops) {
+		tsq_collect_garbage(v);
+		ASSERT_TRUE(run(loop)) << loop;
+		EXPECT_LT(tsq_collect_garbage(v), 100000) << loop;
+	}
+}
+
 TEST_F(Embedding, SkipsAByteOrderMark)
 {
 	ASSERT_TRUE(run("\xEF\xBB\xBFprint(\"bom\")"));
