@@ -357,7 +357,15 @@ static size_t traverse(std::vector<GCObj*>& gray, GCObj* o)
 		return sizeof(WeakRef);
 	case TSQ_THREAD: {
 		TsqVM* v = (TsqVM*)o;
-		for (int i = 0; i < v->top; ++i)
+		// whole frame windows are marked: a native call lowers `top` below its
+		// caller's registers, which must stay valid for when it returns
+		int markTop = v->top;
+		for (const CallInfo& c : v->frames)
+			if (c.top > markTop)
+				markTop = c.top;
+		if (markTop > v->stackCap)
+			markTop = v->stackCap;
+		for (int i = 0; i < markTop; ++i)
 			markValue(gray, v->stack[i]);
 		for (const Value& x : v->vargs)
 			markValue(gray, x);

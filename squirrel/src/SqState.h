@@ -65,7 +65,12 @@ struct SharedState {
 		return o;
 	}
 	void addDebt(size_t bytes) { allocated += bytes; }
+#ifdef TSQ_GC_STRESS
+	// diagnostic builds collect at every safe point to expose unrooted values
+	bool wantsCollect() const { return true; }
+#else
 	bool wantsCollect() const { return allocated > threshold; }
+#endif
 
 	Table* newTable(uint32_t hint = 0);
 	Array* newArray(size_t n);

@@ -1074,6 +1074,9 @@ L_CALL: {
 	}
 	RELOAD();
 	top = ci->top;
+	// the arguments are dead now; clearing them lets their values be collected
+	for (int k = nb; k < nb + nargs; ++k)
+		stack[k] = Value();
 	stack[target] = out;
 	maybeCollect();
 	DISPATCH();

@@ -42,7 +42,8 @@ local obj = { name = "obj" }
 function who(greeting) { return greeting + " " + name }
 print(who.call(obj, "hi") + "; " + who.acall([obj, "hey"]) + "; " + who.pcall(obj, "yo") + "; " + who.pacall([obj, "sup"]))
 // bindenv holds its environment
-local bound = who.bindenv({ name = "bound" })
+local env = { name = "bound" }
+local bound = who.bindenv(env)
 print(bound("hello") + " " + bound.call(obj, "still"))
 // getinfos
 local info = va.getinfos()

@@ -3,8 +3,9 @@
 class C { }
 class M { function _add(o) { return 1 } function _cmp(o) { return 0 } function _tostring() { return "M" } }
 function gen() { yield 1 }
+local kept = {}
 local values = [null, 0, 1, -1, 2.5, 0.0, true, false, "", "str", {}, [], [1], function() {}, type,
-	C, C(), M(), gen(), newthread(gen), ({}).weakref(), delegate { _add = function(o) { return 2 } } : {}]
+	C, C(), M(), gen(), newthread(gen), kept.weakref(), delegate { _add = function(o) { return 2 } } : {}]
 local ops = {
 	add = function(a, b) { return a + b }
 	sub = function(a, b) { return a - b }

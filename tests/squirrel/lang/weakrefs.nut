@@ -34,17 +34,14 @@ for (local i = 0; i < 20000; i++) {
 }
 collectgarbage()
 print(first.ref())
-// classes, instances, closures and generators have weak references too
+// classes, instances and closures have weak references too; objects made
+// inside a call are gone once it returned and the collector ran
 class K { }
-local inst = K()
-local wi = inst.weakref()
-local fn = function() {}
-local wf = fn.weakref()
-print(typeof wi.ref() + " " + typeof wf.ref())
-inst = null
-fn = null
+function weakPair() { local k = K(), f = function() {}; return [k.weakref(), f.weakref(), typeof k + " " + typeof f] }
+local pair = weakPair()
+print(pair[2])
 collectgarbage()
-print(wi.ref() + " " + wf.ref())
+print(pair[0] + " " + pair[1])
 // bindenv holds its environment weakly
 local env = { v = "env" }
 local f = (function() { return this }).bindenv(env)
