@@ -3,6 +3,7 @@
 #include "CDravelSerializer.h"
 #include "CDravel3DScene.h"
 #include "CDravelPanoramaScene.h"
+#include "CEmbeddedImageCheck.h"
 #include "ISoundEngine.h"
 
 #include <new>
@@ -273,11 +274,18 @@ bool CDravelDocument::loadEmbeddedTexture(CDravelDeserializer* reader, const cor
 	io::IReadFile* window = fileSystem->createLimitReadFile(name, reader->getFile(), reader->getPos(), size);
 	if (!window)
 		return true;
-	// Image decoders size their pictures from the image header; a picture too large to
-	// allocate is an image that cannot be decoded, not the end of the program.
+	// The engine's decoders trust the sizes in image headers, so only an image whose
+	// header passes the check reaches them; any other is an image that cannot be decoded.
+	// A picture too large to allocate is one as well, not the end of the program.
 	try
 	{
-		driver->getTexture(window);
+		video::IImage* image = CEmbeddedImageCheck::loadImage(driver, window);
+		if (image)
+		{
+			if (driver->addTexture(name, image))
+				Device->getLogger()->log("Loaded texture", name.c_str(), ELL_INFORMATION);
+			image->drop();
+		}
 	}
 	catch (const std::bad_alloc&)
 	{
