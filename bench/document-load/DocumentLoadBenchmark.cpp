@@ -3,7 +3,11 @@
 //  - reading the same bytes raw and building the same mesh buffers from them,
 //  - reading only the embedded static mesh records,
 //  - the engine loading the same geometry from its own mesh formats.
+// The raw read and the whole document are measured twice: from a file in memory, and the
+// way the player reads its document, through a read window named "archive" over a file on
+// disk that holds other bytes in front of the document.
 // Each variant times building its result; releasing it again is left out of the timing.
+#include "CDiskReadFile.h"
 #include "CDravel3DScene.h"
 #include "CDravelDeserializer.h"
 #include "CDravelDocument.h"
@@ -14,10 +18,12 @@
 #include <irrlicht.h>
 
 #include <cstdio>
+#include <fstream>
 #include <malloc.h>
 #include <cstring>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace irr;
@@ -29,6 +35,24 @@ namespace
 	const u32 TrianglesPerNode = 200;
 
 	typedef std::vector<u8> ByteVector;
+
+	//! Where a variant reads the document from.
+	enum ESource
+	{
+		//! The engine's in-memory read file over the bytes.
+		ES_MEMORY,
+		//! A window over a disk file behind other bytes, as the player opens itself.
+		ES_EXECUTABLE
+	};
+
+	//! Bytes in front of the document in the disk file, standing in for the program.
+	const long ProgramBytes = 1 << 20;
+
+	//! The disk file holding ProgramBytes bytes and then the document.
+	std::string executablePath()
+	{
+		return "/tmp/tenvara-bench-document-load-" + std::to_string((long)getpid()) + ".exe";
+	}
 
 	struct SFixture
 	{
@@ -147,6 +171,11 @@ namespace
 		smgr->drop();
 
 		f->Everything = everything;
+
+		std::ofstream out(executablePath().c_str(), std::ios::binary | std::ios::trunc);
+		const std::vector<char> program((size_t)ProgramBytes, '\x90');
+		out.write(program.data(), (std::streamsize)program.size());
+		out.write((const char*)f->Document.data(), (std::streamsize)f->Document.size());
 		return f;
 	}
 
@@ -181,6 +210,21 @@ namespace
 			const_cast<u8*>(bytes.data()), (s32)bytes.size(), name, false);
 	}
 
+	//! The document as a read file of the given source; null if the disk file is missing.
+	io::IReadFile* openDocument(ESource source)
+	{
+		SFixture& f = fixture();
+		if (source == ES_MEMORY)
+			return openInMemory(f.Document, "archive");
+		CDiskReadFile* executable = CDiskReadFile::open(executablePath().c_str());
+		if (!executable)
+			return 0;
+		io::IReadFile* window = f.Device->getFileSystem()->createLimitReadFile("archive", executable,
+			ProgramBytes, (long)f.Document.size());
+		executable->drop();
+		return window;
+	}
+
 	void reportSize(benchmark::State& state, const ByteVector& bytes)
 	{
 		state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes.size());
@@ -190,7 +234,7 @@ namespace
 
 // Baseline: the document's bytes read in one call, then the same number of mesh buffers
 // of the same sizes built by copying vertex and index blocks out of them.
-static void RawReadAndBuildBuffers(benchmark::State& state)
+static void RawReadAndBuildBuffers(benchmark::State& state, ESource source)
 {
 	const ByteVector& document = fixture().Document;
 	const u32 vertexBytes = VerticesPerNode * sizeof(video::S3DVertex2TCoords);
@@ -200,8 +244,14 @@ static void RawReadAndBuildBuffers(benchmark::State& state)
 	ByteVector raw(document.size());
 	for (auto _ : state)
 	{
-		io::IReadFile* file = openInMemory(document, "archive");
-		file->read(raw.data(), (u32)raw.size());
+		io::IReadFile* file = openDocument(source);
+		if (!file || file->read(raw.data(), (u32)raw.size()) != (s32)raw.size())
+		{
+			state.SkipWithError("the document could not be read");
+			if (file)
+				file->drop();
+			break;
+		}
 		file->drop();
 
 		std::vector<scene::SMesh*> meshes;
@@ -257,12 +307,12 @@ static void ReadStaticMeshRecords(benchmark::State& state)
 }
 
 // The whole document: scene, scene manager, 5,000 mesh nodes and their meshes.
-static void LoadDocument(benchmark::State& state)
+static void LoadDocument(benchmark::State& state, ESource source)
 {
 	const ByteVector& bytes = fixture().Document;
 	for (auto _ : state)
 	{
-		io::IReadFile* file = openInMemory(bytes, "archive");
+		io::IReadFile* file = openDocument(source);
 		CDravelDocument* document = new CDravelDocument(fixture().Device, 0);
 		const s32 result = document->load(file);
 		state.PauseTiming();
@@ -271,7 +321,8 @@ static void LoadDocument(benchmark::State& state)
 		else if (document->getScene(0)->getSceneManager()->getRootSceneNode()->getChildren().size() != NodeCount)
 			state.SkipWithError("wrong node count");
 		document->drop();
-		file->drop();
+		if (file)
+			file->drop();
 		state.ResumeTiming();
 	}
 	reportSize(state, bytes);
@@ -306,9 +357,11 @@ static void EngineLoader(benchmark::State& state, const char* extension)
 	reportSize(state, bytes);
 }
 
-BENCHMARK(RawReadAndBuildBuffers)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(RawReadAndBuildBuffers, memory, ES_MEMORY)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(RawReadAndBuildBuffers, executable, ES_EXECUTABLE)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(ReadStaticMeshRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(LoadDocument)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(LoadDocument, memory, ES_MEMORY)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(LoadDocument, executable, ES_EXECUTABLE)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(EngineLoader, irrmesh, "irrmesh")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(EngineLoader, obj, "obj")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(EngineLoader, ply, "ply")->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -327,5 +380,6 @@ int main(int argc, char** argv)
 		return 1;
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
+	remove(executablePath().c_str());
 	return 0;
 }

@@ -12,11 +12,26 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 
 CDravelDeserializer::CDravelDeserializer(io::IReadFile* file, IrrlichtDevice* device,
 	sound::ISoundEngine* soundEngine)
-	: File(file), Device(device), SoundEngine(soundEngine), EditorHook(0),
+	: File(file), Size(0), Pos(0), FilePos(-1), FileLent(false),
+	ReadAhead(0), ReadAheadCapacity(0), ReadAheadStart(0), ReadAheadFill(0),
+	Device(device), SoundEngine(soundEngine), EditorHook(0),
 	CurrentSize(0), CurrentEnd(0), TagStart(0)
 {
 	if (File)
+	{
 		File->grab();
+		Size = File->getSize();
+		Pos = File->getPos();
+		FilePos = Pos;
+		// Never larger than the data, so that readers of small documents stay small.
+		if (Size > 0)
+		{
+			ReadAheadCapacity = Size < (long)ReadAheadSize ? (u32)Size : ReadAheadSize;
+			ReadAhead = new (std::nothrow) u8[ReadAheadCapacity];
+			if (!ReadAhead)
+				ReadAheadCapacity = 0;
+		}
+	}
 	if (Device)
 		Device->grab();
 	if (SoundEngine)
@@ -25,6 +40,7 @@ CDravelDeserializer::CDravelDeserializer(io::IReadFile* file, IrrlichtDevice* de
 
 CDravelDeserializer::~CDravelDeserializer()
 {
+	delete[] ReadAhead;
 	if (SoundEngine)
 		SoundEngine->drop();
 	if (Device)
@@ -77,7 +93,8 @@ void CDravelDeserializer::pushBackTag()
 
 bool CDravelDeserializer::isAtEnd() const
 {
-	return !File || File->getPos() >= File->getSize();
+	reclaimFile();
+	return !File || Pos >= Size;
 }
 
 void CDravelDeserializer::rewind()
@@ -87,19 +104,21 @@ void CDravelDeserializer::rewind()
 
 long CDravelDeserializer::getPos() const
 {
-	return File ? File->getPos() : 0;
+	reclaimFile();
+	return File ? Pos : 0;
 }
 
 long CDravelDeserializer::getSize() const
 {
-	return File ? File->getSize() : 0;
+	return File ? Size : 0;
 }
 
 long CDravelDeserializer::getBytesLeft() const
 {
 	if (!File)
 		return 0;
-	const long left = File->getSize() - File->getPos();
+	reclaimFile();
+	const long left = Size - Pos;
 	return left > 0 ? left : 0;
 }
 
@@ -107,13 +126,74 @@ bool CDravelDeserializer::seek(long absolutePos)
 {
 	if (!File)
 		return false;
+	reclaimFile();
 	// Clamped to the data so that a size pointing past the end lands at the end on
 	// every kind of read file; the enclosing record loops then stop.
 	if (absolutePos < 0)
 		absolutePos = 0;
-	if (absolutePos > File->getSize())
-		absolutePos = File->getSize();
-	return File->seek(absolutePos);
+	if (absolutePos > Size)
+		absolutePos = Size;
+	// Inside the read-ahead only the position moves; elsewhere the file must accept it.
+	if (absolutePos >= ReadAheadStart && absolutePos <= ReadAheadStart + (long)ReadAheadFill)
+	{
+		Pos = absolutePos;
+		return true;
+	}
+	if (!File->seek(absolutePos))
+	{
+		FilePos = File->getPos();
+		return false;
+	}
+	Pos = absolutePos;
+	FilePos = absolutePos;
+	return true;
+}
+
+io::IReadFile* CDravelDeserializer::getFile() const
+{
+	if (!File)
+		return 0;
+	reclaimFile();
+	if (FilePos != Pos)
+		File->seek(Pos);
+	FileLent = true;
+	return File;
+}
+
+void CDravelDeserializer::reclaimFile() const
+{
+	if (!FileLent)
+		return;
+	FileLent = false;
+	Pos = File->getPos();
+	FilePos = Pos;
+}
+
+bool CDravelDeserializer::placeFile()
+{
+	if (FilePos == Pos)
+		return true;
+	if (!File->seek(Pos))
+	{
+		FilePos = -1;
+		return false;
+	}
+	FilePos = Pos;
+	return true;
+}
+
+bool CDravelDeserializer::fillReadAhead()
+{
+	ReadAheadStart = Pos;
+	ReadAheadFill = 0;
+	if (!placeFile())
+		return false;
+	const s32 got = File->read(ReadAhead, ReadAheadCapacity);
+	if (got <= 0)
+		return false;
+	ReadAheadFill = (u32)got;
+	FilePos = Pos + got;
+	return true;
 }
 
 // --- primitives --------------------------------------------------------------------------
@@ -122,8 +202,50 @@ s32 CDravelDeserializer::readBytes(void* buffer, u32 count)
 {
 	if (!File || count == 0)
 		return 0;
-	const s32 got = File->read(buffer, count);
-	return got > 0 ? got : 0;
+	reclaimFile();
+	const long offset = Pos - ReadAheadStart;
+	if (offset >= 0 && (u64)offset + count <= ReadAheadFill)
+	{
+		memcpy(buffer, ReadAhead + offset, count);
+		Pos += count;
+		return (s32)count;
+	}
+	return readBytesSlowly(static_cast<u8*>(buffer), count);
+}
+
+s32 CDravelDeserializer::readBytesSlowly(u8* target, u32 count)
+{
+	u32 done = 0;
+	while (done < count)
+	{
+		const long offset = Pos - ReadAheadStart;
+		if (offset >= 0 && offset < (long)ReadAheadFill)
+		{
+			const u32 ahead = ReadAheadFill - (u32)offset;
+			const u32 part = count - done < ahead ? count - done : ahead;
+			memcpy(target + done, ReadAhead + offset, part);
+			Pos += part;
+			done += part;
+			continue;
+		}
+		const u32 rest = count - done;
+		if (rest >= ReadAheadCapacity)
+		{
+			// Long blocks go straight to their target rather than through the read-ahead.
+			if (!placeFile())
+				break;
+			const s32 got = File->read(target + done, rest);
+			if (got <= 0)
+				break;
+			Pos += got;
+			FilePos = Pos;
+			done += (u32)got;
+			break;
+		}
+		if (!fillReadAhead())
+			break;
+	}
+	return (s32)done;
 }
 
 namespace

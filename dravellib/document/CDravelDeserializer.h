@@ -10,6 +10,11 @@ namespace irr { namespace sound { class ISoundEngine; } }
 //! Never crashes, hangs or allocates without bound on any input: a short read leaves a
 //! primitive at zero, string and block lengths are checked against the bytes left.
 //!
+//! The reader keeps its own position and reads the file ahead in large blocks, so that
+//! the many small reads of a document cost no call into the file each; reads at least a
+//! block long go straight to the file. It reads the file only after seeking it to the
+//! position it wants, so others may move the file's position in between (getFile).
+//!
 //! Implementation is split by subject:
 //!   CDravelDeserializer.cpp          primitives, framing, file/texture/mesh references
 //!   CDravelDeserializerNodes.cpp     readMaterial, readNodeTree, readNodeRecord, readBehaviourRecord
@@ -89,14 +94,42 @@ public:
 	void readSkinnedMeshBuffer(irr::scene::ISkinnedMesh* mesh);
 
 	// --- context -------------------------------------------------------------------
-	irr::io::IReadFile* getFile() const { return File; }
+	//! The file being read, standing at the reader's position, for reading a part of it
+	//! through another read file. The reader's next operation continues from wherever
+	//! the file then stands, as if the reader had moved there itself.
+	irr::io::IReadFile* getFile() const;
 	irr::IrrlichtDevice* getDevice() const { return Device; }
 	irr::sound::ISoundEngine* getSoundEngine() const { return SoundEngine; }
 	//! Always null in the player; handed to every node constructor.
 	void* getEditorHook() const { return EditorHook; }
 
 private:
+	//! Bytes read ahead at once; reads of at least this many bytes bypass the read-ahead.
+	static const irr::u32 ReadAheadSize = 65536u;
+
+	//! Takes the position back from the file after it was handed out by getFile.
+	void reclaimFile() const;
+	//! Moves the file to the reader's position unless it stands there already.
+	bool placeFile();
+	//! Fills the read-ahead from the position; false when the file gave no byte.
+	bool fillReadAhead();
+	//! The part of readBytes that does not find all bytes in the read-ahead.
+	irr::s32 readBytesSlowly(irr::u8* target, irr::u32 count);
+
 	irr::io::IReadFile* File;
+	//! The file's size when the reader was created.
+	long Size;
+	//! The position of the next byte to read.
+	mutable long Pos;
+	//! Where the file stands, or -1 when that is not known.
+	mutable long FilePos;
+	//! Set while the file is out through getFile.
+	mutable bool FileLent;
+	//! Bytes of the file from ReadAheadStart on; ReadAheadFill of them are valid.
+	irr::u8* ReadAhead;
+	irr::u32 ReadAheadCapacity;
+	long ReadAheadStart;
+	irr::u32 ReadAheadFill;
 	irr::IrrlichtDevice* Device;
 	irr::sound::ISoundEngine* SoundEngine;
 	void* EditorHook;
