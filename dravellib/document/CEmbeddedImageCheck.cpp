@@ -66,6 +66,47 @@ namespace
 		return decodedBytes <= codedBytes * ratio;
 	}
 
+	//! Reads a file's bytes one by one through a block buffer, up to a given end.
+	class CByteCursor
+	{
+	public:
+		CByteCursor(io::IReadFile* file, long start, long end)
+			: File(file), Pos(start), End(end), BlockStart(start), BlockFill(0) {}
+
+		//! The next byte; false when the end is reached or the file gave nothing.
+		bool next(u8& value)
+		{
+			if (Pos >= End)
+				return false;
+			if (Pos >= BlockStart + BlockFill)
+			{
+				BlockStart = Pos;
+				BlockFill = (s32)core::min_((long)sizeof(Block), End - Pos);
+				if (!readAt(File, BlockStart, Block, BlockFill))
+					return false;
+			}
+			value = Block[Pos - BlockStart];
+			++Pos;
+			return true;
+		}
+
+		bool skip(long count)
+		{
+			if (count > End - Pos)
+				return false;
+			Pos += count;
+			return true;
+		}
+
+	private:
+		io::IReadFile* File;
+		long Pos;
+		long End;
+		long BlockStart;
+		s32 BlockFill;
+		u8 Block[4096];
+	};
+
 	bool isWhiteSpace(u8 c)
 	{
 		return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -96,8 +137,12 @@ video::IImage* CEmbeddedImageCheck::loadImage(video::IVideoDriver* driver, io::I
 		const video::IImageLoader* loader = driver->getImageLoader((u32)i);
 		if (!loader)
 			continue;
+		// The header check first: some loaders' own content tests read header fields
+		// that a short file never filled.
+		if (!isLoaderApproved(loader, file))
+			continue;
 		file->seek(0);
-		if (!loader->isALoadableFileFormat(file) || !isLoaderApproved(loader, file))
+		if (!loader->isALoadableFileFormat(file))
 			continue;
 		video::IImage* image = decode(loader, file);
 		if (image)
@@ -166,49 +211,80 @@ bool CEmbeddedImageCheck::checkPng(io::IReadFile* file)
 
 bool CEmbeddedImageCheck::checkJpeg(io::IReadFile* file)
 {
-	// Walk the marker segments up to the frame header, which holds the picture size.
-	// Ordinary files have a few dozen segments before it.
-	const u32 MaxSegments = 1024;
+	// The decoder skips marker segments it does not read by their stated length without
+	// looking where that ends, and reads on past the end of the data when the image stops
+	// before its end marker. So every segment must end inside the file and the end marker
+	// must be there. The walk finds markers as the decoder does: bytes between segments
+	// are passed over up to the next 0xFF, and coded data after a scan header runs up to a
+	// 0xFF that is followed by neither 0x00 (a coded 0xFF) nor a restart marker. The frame
+	// header gives the size.
+	const long size = file->getSize();
 	u8 h[4];
 	if (!readAt(file, 0, h, 2) || h[0] != 0xFF || h[1] != 0xD8)
 		return false;
+	bool frameSeen = false;
+	bool inCodedData = false;
 	long pos = 2;
-	for (u32 segment = 0; segment < MaxSegments; ++segment)
+	u8 block[4096];
+	long blockStart = 0;
+	s32 blockFill = 0;
+	while (pos < size)
 	{
-		if (!readAt(file, pos, h, 2) || h[0] != 0xFF)
-			return false;
-		const u8 marker = h[1];
-		if (marker == 0xFF)
+		// Reads go through a block buffer: coded data is walked byte by byte.
+		if (pos < blockStart || pos + 1 >= blockStart + blockFill)
 		{
-			// Fill byte before a marker.
-			pos += 1;
+			blockStart = pos;
+			blockFill = (s32)core::min_((long)sizeof(block), size - pos);
+			if (!readAt(file, blockStart, block, blockFill))
+				return false;
+		}
+		const u8 byte = block[pos - blockStart];
+		if (byte != 0xFF || pos + 1 >= size)
+		{
+			++pos;
 			continue;
 		}
-		if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+		const u8 marker = block[pos + 1 - blockStart];
+		if (marker == 0xFF)
+		{
+			++pos; // fill byte
+			continue;
+		}
+		if (inCodedData && (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)))
 		{
 			pos += 2;
 			continue;
 		}
-		if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA || marker == 0x00)
-			return false; // image data or its end before any frame header
+		if (marker == 0xD9)
+			return frameSeen;
+		if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
+		{
+			pos += 2;
+			continue;
+		}
 		if (!readAt(file, pos + 2, h, 2))
 			return false;
-		const u16 length = readBE16(h);
-		if (length < 2)
+		const long length = readBE16(h);
+		if (length < 2 || pos + 2 + length > size)
 			return false;
 		const bool frame = marker >= 0xC0 && marker <= 0xCF
 			&& marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 		if (frame)
 		{
 			u8 f[6];
-			if (length < 8 || !readAt(file, pos + 4, f, sizeof(f)))
+			if (frameSeen || length < 8 || !readAt(file, pos + 4, f, sizeof(f)))
 				return false;
 			const u32 height = readBE16(f + 1);
 			const u32 width = readBE16(f + 3);
 			const u32 components = f[5];
-			return components >= 1 && components <= 4 && isSaneSize(width, height);
+			if (components < 1 || components > 4 || !isSaneSize(width, height))
+				return false;
+			frameSeen = true;
 		}
-		pos += 2 + (long)length;
+		if (marker == 0xDA && !frameSeen)
+			return false;
+		inCodedData = marker == 0xDA;
+		pos += 2 + length;
 	}
 	return false;
 }
@@ -251,12 +327,70 @@ bool CEmbeddedImageCheck::checkBmp(io::IReadFile* file)
 		return rowBytes * (u64)height <= data;
 	}
 	case 1:
-		return bitsPerPixel == 8 && fitsRunLength(pixels, data, 128);
+		return bitsPerPixel == 8 && fitsRunLength(pixels, data, 128)
+			&& isBmpCodingContained(file, dataOffset, (long)data, (u32)width, (u32)height, false);
 	case 2:
-		return bitsPerPixel == 4 && fitsRunLength(pixels, data, 256);
+		return bitsPerPixel == 4 && fitsRunLength(pixels, data, 256)
+			&& isBmpCodingContained(file, dataOffset, (long)data, (u32)width, (u32)height, true);
 	default:
 		return false;
 	}
+}
+
+bool CEmbeddedImageCheck::isBmpCodingContained(io::IReadFile* file, long start, long length,
+	u32 width, u32 height, bool fourBit)
+{
+	// The decoder does not keep runs, literal strings and position jumps inside the
+	// picture, so every one of them must stay on its line and above the last row, and
+	// the coding must close with its end-of-picture code inside the data.
+	CByteCursor cursor(file, start, start + length);
+	u32 x = 0;
+	u32 y = 0;
+	u8 count;
+	u8 value;
+	while (cursor.next(count) && cursor.next(value))
+	{
+		if (count > 0)
+		{
+			if (y >= height || x + count > width)
+				return false;
+			x += count;
+			continue;
+		}
+		switch (value)
+		{
+		case 0: // end of line
+			x = 0;
+			if (++y > height)
+				return false;
+			break;
+		case 1: // end of picture
+			return true;
+		case 2: // move right and up
+		{
+			u8 dx;
+			u8 dy;
+			if (!cursor.next(dx) || !cursor.next(dy))
+				return false;
+			x += dx;
+			y += dy;
+			if (x > width || y >= height)
+				return false;
+			break;
+		}
+		default: // a string of literal pixels, padded to two bytes
+		{
+			if (y >= height || x + value > width)
+				return false;
+			const u32 bytes = fourBit ? (value + 1u) / 2 : value;
+			if (!cursor.skip((long)(bytes + (bytes & 1))))
+				return false;
+			x += value;
+			break;
+		}
+		}
+	}
+	return false;
 }
 
 bool CEmbeddedImageCheck::checkTga(io::IReadFile* file)
@@ -299,9 +433,33 @@ bool CEmbeddedImageCheck::checkTga(io::IReadFile* file)
 	if (runLength)
 	{
 		// A packet of one header byte and one pixel repeats it at most 128 times.
-		return available > 0 && pixels <= (available / (1 + pixelBytes) + 1) * 128;
+		if (available == 0 || pixels > (available / (1 + pixelBytes) + 1) * 128)
+			return false;
+		return isTgaCodingComplete(file, (long)dataStart, pixels, (u32)pixelBytes);
 	}
 	return pixels * pixelBytes <= available;
+}
+
+bool CEmbeddedImageCheck::isTgaCodingComplete(io::IReadFile* file, long start, u64 pixels, u32 pixelBytes)
+{
+	// The decoder writes whole packets into a buffer of the picture's size, so the
+	// packets must add up to exactly that many pixels, and all of them must be in the file.
+	const long size = file->getSize();
+	long pos = start;
+	u64 produced = 0;
+	while (produced < pixels)
+	{
+		u8 packet;
+		if (!readAt(file, pos, &packet, 1))
+			return false;
+		const u64 count = (u64)(packet & 0x7F) + 1;
+		const u64 valueBytes = (packet & 0x80) ? pixelBytes : count * pixelBytes;
+		if ((u64)(size - pos - 1) < valueBytes)
+			return false;
+		pos += 1 + (long)valueBytes;
+		produced += count;
+	}
+	return produced == pixels;
 }
 
 bool CEmbeddedImageCheck::checkPcx(io::IReadFile* file)
@@ -330,7 +488,46 @@ bool CEmbeddedImageCheck::checkPcx(io::IReadFile* file)
 
 	// Scan lines are run-length coded: a two-byte pair yields at most 63 bytes.
 	const u64 decoded = (u64)bytesPerLine * planes * height;
-	return decoded <= MaxImageBytes && fitsRunLength(decoded, bytesFrom(file, sizeof(h)), 63);
+	if (decoded > MaxImageBytes || !fitsRunLength(decoded, bytesFrom(file, sizeof(h)), 63))
+		return false;
+	return isPcxCodingContained(file, sizeof(h), decoded);
+}
+
+bool CEmbeddedImageCheck::isPcxCodingContained(io::IReadFile* file, long start, u64 decoded)
+{
+	// The decoder writes whole runs into a buffer of the decoded size until the buffer
+	// is full or the data ends, so no run may reach past the buffer's end. Data that
+	// ends early is fine: some writers code only the picture's width of each padded line.
+	const long size = file->getSize();
+	u8 block[4096];
+	long blockStart = start;
+	s32 blockFill = 0;
+	long pos = start;
+	u64 produced = 0;
+	while (produced < decoded && pos < size)
+	{
+		if (pos + 1 >= blockStart + blockFill)
+		{
+			blockStart = pos;
+			blockFill = (s32)core::min_((long)sizeof(block), size - pos);
+			if (!readAt(file, blockStart, block, blockFill))
+				return false;
+		}
+		const u8 code = block[pos - blockStart];
+		u64 run = 1;
+		if ((code & 0xC0) == 0xC0)
+		{
+			if (pos + 1 >= size)
+				return false; // the run's value is missing
+			run = code & 0x3F;
+			pos += 1;
+		}
+		pos += 1;
+		produced += run;
+		if (produced > decoded)
+			return false;
+	}
+	return true;
 }
 
 bool CEmbeddedImageCheck::checkPnm(io::IReadFile* file)
@@ -507,13 +704,23 @@ bool CEmbeddedImageCheck::checkLmp(io::IReadFile* file)
 
 bool CEmbeddedImageCheck::checkMiptex(io::IReadFile* file)
 {
-	// Name (16 bytes), width, height, four mip offsets.
+	// Name (16 bytes), width, height, four mip offsets; after the last level a count
+	// and the 256-colour palette the decoder reads.
 	u8 h[40];
 	if (!readAt(file, 0, h, sizeof(h)))
 		return false;
 	const u32 width = readLE32(h + 16);
 	const u32 height = readLE32(h + 20);
-	const u32 firstLevel = readLE32(h + 24);
-	return isSaneSize(width, height) && firstLevel >= sizeof(h)
-		&& (u64)width * height <= bytesFrom(file, firstLevel);
+	if (!isSaneSize(width, height))
+		return false;
+	u64 end = 0;
+	for (u32 level = 0; level < 4; ++level)
+	{
+		const u64 offset = readLE32(h + 24 + level * 4);
+		const u64 levelBytes = (u64)(width >> level) * (height >> level);
+		if (offset < sizeof(h) || levelBytes > bytesFrom(file, offset))
+			return false;
+		end = offset + levelBytes;
+	}
+	return 2 + 768 <= bytesFrom(file, end);
 }

@@ -59,8 +59,12 @@ private:
 	static bool checkPng(irr::io::IReadFile* file);
 	static bool checkJpeg(irr::io::IReadFile* file);
 	static bool checkBmp(irr::io::IReadFile* file);
+	static bool isBmpCodingContained(irr::io::IReadFile* file, long start, long length,
+		irr::u32 width, irr::u32 height, bool fourBit);
 	static bool checkTga(irr::io::IReadFile* file);
+	static bool isTgaCodingComplete(irr::io::IReadFile* file, long start, irr::u64 pixels, irr::u32 pixelBytes);
 	static bool checkPcx(irr::io::IReadFile* file);
+	static bool isPcxCodingContained(irr::io::IReadFile* file, long start, irr::u64 decoded);
 	static bool checkPnm(irr::io::IReadFile* file);
 	static bool checkPsd(irr::io::IReadFile* file);
 	static bool checkSgi(irr::io::IReadFile* file);

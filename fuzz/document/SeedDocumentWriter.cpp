@@ -28,14 +28,15 @@ namespace
 		DravelNodeType::Sound3D, DravelNodeType::Hotspot,
 	};
 
-	std::vector<u8> pngBytes(IrrlichtDevice* device)
+	//! A small picture in the format the engine's writer picks by the name's extension.
+	std::vector<u8> imageBytes(IrrlichtDevice* device, const char* name)
 	{
 		video::IVideoDriver* driver = device->getVideoDriver();
 		video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
 		image->fill(video::SColor(255, 200, 100, 50));
 		std::vector<u8> buffer(4096);
 		io::IWriteFile* out = device->getFileSystem()->createMemoryWriteFile(
-			buffer.data(), (s32)buffer.size(), "seed.png");
+			buffer.data(), (s32)buffer.size(), name);
 		const bool written = driver->writeImageToFile(image, out);
 		buffer.resize(written ? (size_t)out->getPos() : 0);
 		out->drop();
@@ -146,16 +147,38 @@ namespace
 		smgr->drop();
 		document->setStartSceneIndex(1);
 
-		const std::vector<u8> png = pngBytes(device);
 		const std::vector<u8> wave = waveBytes();
 		const std::vector<u8> mesh = skinnedMeshBytes(device->getSceneManager());
-		document->addEmbeddedFile(CDravelDocument::EEK_TEXTURE, "#seed.png", png.data(), (u32)png.size());
+		// One image of every format the engine writes, so the fuzzer starts inside each header check.
+		for (const char* name : { "#seed.png", "#seed.jpg", "#seed.bmp", "#seed.tga", "#seed.pcx", "#seed.ppm" })
+		{
+			const std::vector<u8> image = imageBytes(device, name);
+			document->addEmbeddedFile(CDravelDocument::EEK_TEXTURE, name, image.data(), (u32)image.size());
+		}
 		document->addEmbeddedFile(CDravelDocument::EEK_SOUND, "#seed.wav", wave.data(), (u32)wave.size());
 		document->addEmbeddedFile(CDravelDocument::EEK_SKINNED_MESH, "#seed.mesh", mesh.data(), (u32)mesh.size());
 
 		CDravelSerializer writer;
 		document->save(&writer);
 		document->drop();
+		return writer.getBytes();
+	}
+
+	//! Nothing but an archive of small images, so mutations stay on the image headers.
+	std::vector<u8> imagesDocument(IrrlichtDevice* device)
+	{
+		CDravelSerializer writer;
+		writer.writeHeader();
+		writer.beginRecord(1);
+		writer.endRecord();
+		writer.beginRecord(12);
+		for (const char* name : { "a.png", "a.jpg", "a.bmp", "a.tga", "a.pcx", "a.ppm" })
+		{
+			const std::vector<u8> image = imageBytes(device, name);
+			CDravelDocument::writeEmbeddedFileEntry(&writer, CDravelDocument::EEK_TEXTURE, name,
+				image.data(), (u32)image.size());
+		}
+		writer.endRecord();
 		return writer.getBytes();
 	}
 
@@ -192,7 +215,8 @@ int main(int argc, char** argv)
 
 	const std::string folder = argv[1];
 	const bool ok = save(folder + "/full.drvl", fullDocument(device))
-		&& save(folder + "/minimal.drvl", minimalDocument());
+		&& save(folder + "/minimal.drvl", minimalDocument())
+		&& save(folder + "/images.drvl", imagesDocument(device));
 	device->drop();
 	return ok ? 0 : 1;
 }

@@ -246,6 +246,9 @@ TEST_F(EmbeddedImageCheck, HeadersDeclaringHugeOrMissingPicturesAreRefused)
 	ASSERT_NE(0u, frame);
 	patchBE16(hugeJpeg, frame + 5, 60000);
 	patchBE16(hugeJpeg, frame + 7, 60000);
+	const ByteVector jpeg = writeImage(Device.get(), "x.jpg");
+	ByteVector jpegLongSegment = jpeg;
+	patchBE16(jpegLongSegment, 4, 0xFFF0); // the first segment's length reaches past the end
 	ByteVector bmpOffsetBeyond = bmpHeader(5, 3, 24, 0, 48, 4000);
 	putZeros(bmpOffsetBeyond, 48);
 	ByteVector bmpShortRows = bmpHeader(100, 100, 24, 0, 0);
@@ -258,6 +261,10 @@ TEST_F(EmbeddedImageCheck, HeadersDeclaringHugeOrMissingPicturesAreRefused)
 	pcxBackwards[8] = 0; // right edge left of the left one
 	pcxBackwards[9] = 0;
 	pcxBackwards[4] = 9;
+	ByteVector pcxLongRun = prefix(writeImage(Device.get(), "x.pcx"), 128);
+	put(pcxLongRun, { 0xFF, 7 }); // one run of 63 bytes into a picture of 54
+	ByteVector tgaLongPacket = runLengthTga(5, 3);
+	tgaLongPacket[tgaLongPacket.size() - 4] = 0x85; // the last row's run covers six pixels
 	ByteVector ppmHuge;
 	putText(ppmHuge, "P6\n# 5 3\n99999 99999\n255\n");
 	putZeros(ppmHuge, 45);
@@ -275,7 +282,9 @@ TEST_F(EmbeddedImageCheck, HeadersDeclaringHugeOrMissingPicturesAreRefused)
 		{ "PNG of 16384 x 16384 (1 GiB)", "a.png", pngHeader(16384, 16384) },
 		{ "PNG cut inside its header", "a.png", prefix(pngHeader(5, 3), 20) },
 		{ "JPEG of 60000 x 60000", "a.jpg", hugeJpeg },
-		{ "JPEG cut before its frame header", "a.jpg", prefix(writeImage(Device.get(), "x.jpg"), 20) },
+		{ "JPEG cut before its frame header", "a.jpg", prefix(jpeg, 20) },
+		{ "JPEG cut before its end marker", "a.jpg", prefix(jpeg, jpeg.size() - 2) },
+		{ "JPEG with a segment reaching past the end", "a.jpg", jpegLongSegment },
 		{ "BMP with data offset beyond the entry", "a.bmp", bmpOffsetBeyond },
 		{ "BMP with rows beyond the entry", "a.bmp", bmpShortRows },
 		{ "BMP stored top-down", "a.bmp", bmpTopDown },
@@ -284,6 +293,8 @@ TEST_F(EmbeddedImageCheck, HeadersDeclaringHugeOrMissingPicturesAreRefused)
 		{ "run-length TGA of 16384 x 16384 in one packet", "a.tga", prefix(runLengthTga(16384, 16384), 22) },
 		{ "TGA cut inside its header", "a.tga", prefix(tgaHeader(2, 5, 3, 24), 10) },
 		{ "PCX with its right edge left of the left one", "a.pcx", pcxBackwards },
+		{ "PCX with a run past the picture's end", "a.pcx", pcxLongRun },
+		{ "run-length TGA with a packet past the picture's end", "a.tga", tgaLongPacket },
 		{ "PPM of 99999 x 99999", "a.ppm", ppmHuge },
 		{ "PSD with its pixels missing", "a.psd", psdImage(4000, 4000, 100) },
 		{ "SGI with a coded row longer than a row", "a.rgb", sgiLongRow },
