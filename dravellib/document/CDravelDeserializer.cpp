@@ -160,10 +160,8 @@ io::IReadFile* CDravelDeserializer::getFile() const
 	return File;
 }
 
-void CDravelDeserializer::reclaimFile() const
+void CDravelDeserializer::takePositionFromFile() const
 {
-	if (!FileLent)
-		return;
 	FileLent = false;
 	Pos = File->getPos();
 	FilePos = Pos;
@@ -304,6 +302,16 @@ bool CDravelDeserializer::readString(core::stringc& target)
 	if (length > MaxStringLength || (long)length > getBytesLeft())
 		return false;
 
+	// Text lying wholly in the read-ahead is taken from there without a copy in between.
+	const long offset = Pos - ReadAheadStart;
+	if (offset >= 0 && (u64)offset + length <= ReadAheadFill)
+	{
+		const char* text = reinterpret_cast<const char*>(ReadAhead + offset);
+		target = core::stringc(text, (u32)strnlen(text, length));
+		Pos += length;
+		return true;
+	}
+
 	std::vector<char> text;
 	try
 	{
@@ -406,6 +414,12 @@ core::stringc CDravelDeserializer::readFileReference()
 
 video::ITexture* CDravelDeserializer::readTextureReference()
 {
+	// Most texture slots are empty: an empty name is answered without building any text.
+	const long start = getPos();
+	if (readUInt() == 0)
+		return 0;
+	seek(start);
+
 	const core::stringc name = readFileReference();
 	if (name.size() == 0 || !Device || !Device->getVideoDriver())
 		return 0;

@@ -105,10 +105,15 @@ public:
 
 private:
 	//! Bytes read ahead at once; reads of at least this many bytes bypass the read-ahead.
-	static const irr::u32 ReadAheadSize = 65536u;
+	static const irr::u32 ReadAheadSize = 262144u;
 
 	//! Takes the position back from the file after it was handed out by getFile.
-	void reclaimFile() const;
+	void reclaimFile() const
+	{
+		if (FileLent)
+			takePositionFromFile();
+	}
+	void takePositionFromFile() const;
 	//! Moves the file to the reader's position unless it stands there already.
 	bool placeFile();
 	//! Fills the read-ahead from the position; false when the file gave no byte.

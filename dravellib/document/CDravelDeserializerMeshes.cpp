@@ -70,10 +70,13 @@ namespace
 	void dropInvalidTriangles(core::array<u16>& indices, u32 vertexCount)
 	{
 		const u32 whole = indices.size() - indices.size() % 3;
-		bool valid = whole == indices.size();
-		for (u32 i = 0; valid && i < whole; ++i)
-			valid = indices[i] < vertexCount;
-		if (valid)
+		// The common case, every index valid, is checked through the highest index alone,
+		// a loop without a branch per index.
+		u16 highest = 0;
+		const u16* index = indices.const_pointer();
+		for (u32 i = 0; i < whole; ++i)
+			highest = index[i] > highest ? index[i] : highest;
+		if (whole == indices.size() && (whole == 0 || highest < vertexCount))
 			return;
 
 		u32 kept = 0;

@@ -5,6 +5,8 @@
 #include "CDravelBehaviourFactory.h"
 #include "IDravelSerializationSupport.h"
 
+#include <cstring>
+
 using namespace irr;
 
 namespace
@@ -58,6 +60,20 @@ namespace
 		return value < 0 ? video::EMT_SOLID : static_cast<video::E_MATERIAL_TYPE>(value);
 	}
 
+	//! Material record: type, four packed colours, three floats and nine flag bytes, then
+	//! per texture layer a texture reference followed by three flags and the wrap value.
+	const u32 MaterialHeadBytes = 41;
+	const u32 LayerTailBytes = 5;
+
+	//! The little-endian value stored at offset in bytes.
+	template <class T>
+	T takeValue(const u8* bytes, u32 offset)
+	{
+		T value;
+		memcpy(&value, bytes + offset, sizeof(value));
+		return value;
+	}
+
 	//! The wrap value is stored as 16 bits; the engine keeps four bits per direction.
 	u8 toWrapMode(s16 value)
 	{
@@ -67,34 +83,43 @@ namespace
 
 video::SMaterial CDravelDeserializer::readMaterial()
 {
+	// The fixed head is read in one go and taken apart; a record cut short leaves the
+	// missing fields zero, as the single reads would.
+	u8 head[MaterialHeadBytes];
+	memset(head, 0, sizeof(head));
+	readBytes(head, sizeof(head));
+
 	video::SMaterial material;
-	material.MaterialType = toMaterialType(readInt());
-	material.AmbientColor = readColor();
-	material.DiffuseColor = readColor();
-	material.EmissiveColor = readColor();
-	material.SpecularColor = readColor();
-	material.Shininess = readFloat();
-	material.MaterialTypeParam = readFloat();
-	material.MaterialTypeParam2 = readFloat();
-	material.Wireframe = readBool();
-	material.GouraudShading = readBool();
-	material.Lighting = readBool();
-	material.ZWriteEnable = readBool();
-	material.ZBuffer = readByte();
-	material.BackfaceCulling = readBool();
-	material.FrontfaceCulling = readBool();
-	material.FogEnable = readBool();
-	material.NormalizeNormals = readBool();
+	material.MaterialType = toMaterialType(takeValue<s32>(head, 0));
+	material.AmbientColor = video::SColor(takeValue<u32>(head, 4));
+	material.DiffuseColor = video::SColor(takeValue<u32>(head, 8));
+	material.EmissiveColor = video::SColor(takeValue<u32>(head, 12));
+	material.SpecularColor = video::SColor(takeValue<u32>(head, 16));
+	material.Shininess = takeValue<f32>(head, 20);
+	material.MaterialTypeParam = takeValue<f32>(head, 24);
+	material.MaterialTypeParam2 = takeValue<f32>(head, 28);
+	material.Wireframe = head[32] != 0;
+	material.GouraudShading = head[33] != 0;
+	material.Lighting = head[34] != 0;
+	material.ZWriteEnable = head[35] != 0;
+	material.ZBuffer = head[36];
+	material.BackfaceCulling = head[37] != 0;
+	material.FrontfaceCulling = head[38] != 0;
+	material.FogEnable = head[39] != 0;
+	material.NormalizeNormals = head[40] != 0;
 
 	for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer)
 	{
 		// Materials hold plain texture pointers; the driver's cache owns the textures.
 		video::SMaterialLayer& target = material.TextureLayer[layer];
 		target.Texture = readTextureReference();
-		target.BilinearFilter = readBool();
-		target.TrilinearFilter = readBool();
-		target.AnisotropicFilter = readBool() ? 0xFF : 0;
-		const u8 wrap = toWrapMode(readShort());
+		u8 tail[LayerTailBytes];
+		memset(tail, 0, sizeof(tail));
+		readBytes(tail, sizeof(tail));
+		target.BilinearFilter = tail[0] != 0;
+		target.TrilinearFilter = tail[1] != 0;
+		target.AnisotropicFilter = tail[2] != 0 ? 0xFF : 0;
+		const u8 wrap = toWrapMode(takeValue<s16>(tail, 3));
 		target.TextureWrapU = wrap;
 		target.TextureWrapV = wrap;
 	}
