@@ -481,9 +481,9 @@ bool CEmbeddedImageCheck::checkPcx(io::IReadFile* file)
 	const u64 height = (u64)yMax - yMin + 1;
 	if (!isSaneSize(width, height))
 		return false;
-	if (bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8)
-		return false;
-	if (planes < 1 || planes > 4 || (u64)bytesPerLine * 8 < width * bitsPerPixel)
+	// Only 8-bit pictures with a palette or three colour planes: the decoder reads and
+	// writes past its buffers for the other layouts.
+	if (bitsPerPixel != 8 || (planes != 1 && planes != 3) || bytesPerLine < width)
 		return false;
 
 	// Scan lines are run-length coded: a two-byte pair yields at most 63 bytes.
@@ -532,16 +532,18 @@ bool CEmbeddedImageCheck::isPcxCodingContained(io::IReadFile* file, long start, 
 
 bool CEmbeddedImageCheck::checkPnm(io::IReadFile* file)
 {
-	// "P" and a type digit, then width, height and (but for bitmaps) the largest sample
-	// value as decimal numbers between white space and comments, then one white space.
+	// "P" and a type digit, then width, height and the largest sample value as decimal
+	// numbers between white space and comments, then one white space.
 	const s32 HeaderLimit = 1024;
 	u8 h[HeaderLimit];
 	const s32 length = (s32)core::min_((long)HeaderLimit, file->getSize());
 	if (!readAt(file, 0, h, length) || length < 3 || h[0] != 'P' || h[1] < '1' || h[1] > '6')
 		return false;
 	const u8 type = (u8)(h[1] - '0');
-	const bool bitmap = type == 1 || type == 4;
-	const u32 fieldCount = bitmap ? 2 : 3;
+	// The decoder's conversion of one-bit bitmaps reads past its buffer.
+	if (type == 1 || type == 4)
+		return false;
+	const u32 fieldCount = 3;
 
 	u32 fields[3] = { 0, 0, 1 };
 	s32 pos = 2;
@@ -584,9 +586,7 @@ bool CEmbeddedImageCheck::checkPnm(io::IReadFile* file)
 	const u64 sampleBytes = maxValue > 255 ? 2 : 1;
 	const u64 channels = (type == 3 || type == 6) ? 3 : 1;
 	u64 needed = 0;
-	if (type == 4)
-		needed = ((u64)width + 7) / 8 * height;
-	else if (type >= 5)
+	if (type >= 5)
 		needed = pixels * channels * sampleBytes;
 	else
 		needed = pixels * channels; // text samples take at least one byte each

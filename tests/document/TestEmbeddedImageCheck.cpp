@@ -265,6 +265,9 @@ TEST_F(EmbeddedImageCheck, HeadersDeclaringHugeOrMissingPicturesAreRefused)
 	put(pcxLongRun, { 0xFF, 7 }); // one run of 63 bytes into a picture of 54
 	ByteVector tgaLongPacket = runLengthTga(5, 3);
 	tgaLongPacket[tgaLongPacket.size() - 4] = 0x85; // the last row's run covers six pixels
+	ByteVector pbmBitmap;
+	putText(pbmBitmap, "P4\n16 2\n");
+	put(pbmBitmap, { 0xAA, 0x55, 0xAA, 0x55 });
 	ByteVector ppmHuge;
 	putText(ppmHuge, "P6\n# 5 3\n99999 99999\n255\n");
 	putZeros(ppmHuge, 45);
@@ -296,6 +299,7 @@ TEST_F(EmbeddedImageCheck, HeadersDeclaringHugeOrMissingPicturesAreRefused)
 		{ "PCX with a run past the picture's end", "a.pcx", pcxLongRun },
 		{ "run-length TGA with a packet past the picture's end", "a.tga", tgaLongPacket },
 		{ "PPM of 99999 x 99999", "a.ppm", ppmHuge },
+		{ "one-bit PBM, whose conversion reads past its buffer", "a.pbm", pbmBitmap },
 		{ "PSD with its pixels missing", "a.psd", psdImage(4000, 4000, 100) },
 		{ "SGI with a coded row longer than a row", "a.rgb", sgiLongRow },
 		{ "WAL of 5 x 3 without its pixels", "a.wal", walImage(5, 3, 2) },
