@@ -113,8 +113,12 @@ namespace
 	{
 		const io::path name = io::path("/tmp/tenvara-bench-document-load.") + extension;
 		ByteVector bytes;
+		// The obj writer puts its material file into the working directory: keep it in /tmp.
+		io::IFileSystem* fs = device->getFileSystem();
+		const io::path workingDirectory = fs->getWorkingDirectory();
+		fs->changeWorkingDirectoryTo("/tmp");
 		scene::IMeshWriter* writer = device->getSceneManager()->createMeshWriter(type);
-		io::IWriteFile* file = device->getFileSystem()->createAndWriteFile(name);
+		io::IWriteFile* file = fs->createAndWriteFile(name);
 		if (writer && file)
 		{
 			writer->writeMesh(file, mesh);
@@ -127,6 +131,8 @@ namespace
 		if (writer)
 			writer->drop();
 		remove(name.c_str());
+		remove("/tmp/.mtl");
+		fs->changeWorkingDirectoryTo(workingDirectory);
 		return bytes;
 	}
 
