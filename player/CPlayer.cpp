@@ -1,16 +1,16 @@
 #include "CPlayer.h"
 
 #include "CDiskReadFile.h"
-#include "CDravel3DScene.h"
-#include "CDravelDocument.h"
-#include "CDravelScene.h"
-#include "CDravelVariable.h"
-#include "CPlayerBehaviourRules.h"
+#include "document/CDravel3DScene.h"
+#include "document/CDravelDocument.h"
+#include "document/CDravelScene.h"
+#include "actions/CDravelVariable.h"
+#include "behaviours/CBehaviourSceneRules.h"
 #include "CPlayerPlatform.h"
-#include "CPlayerTrailer.h"
-#include "CStagehandServices.h"
-#include "IScriptEngine.h"
-#include "ISoundEngine.h"
+#include "format/CPlayerTrailer.h"
+#include "runtime/CStagehandServices.h"
+#include "services/IScriptEngine.h"
+#include "sound/ISoundEngine.h"
 
 #include <cstdio>
 #include <vector>
@@ -537,12 +537,11 @@ void CPlayer::startScene(CDravelScene* scene)
 	if (ScriptEngine)
 		ScriptEngine->setSceneManager(CurrentSceneManager);
 
-	io::IFileSystem* fileSystem = Device ? Device->getFileSystem() : 0;
 	if (SInitializedSceneData* entry = findInitializedScene(scene))
 	{
 		CurrentWorldSelector = entry->WorldSelector;
-		setCursorVisible(!CPlayerBehaviourRules::cameraHidesCursor(
-			CurrentSceneManager->getActiveCamera(), true, fileSystem));
+		setCursorVisible(!CBehaviourSceneRules::cameraHidesCursor(
+			CurrentSceneManager->getActiveCamera(), true));
 		return;
 	}
 
@@ -552,7 +551,7 @@ void CPlayer::startScene(CDravelScene* scene)
 
 	if (scene::ICameraSceneNode* camera = scene->findActiveCamera())
 	{
-		const bool hide = CPlayerBehaviourRules::cameraHidesCursor(camera, false, fileSystem);
+		const bool hide = CBehaviourSceneRules::cameraHidesCursor(camera, false);
 		camera->setInputReceiverEnabled(true);
 		CurrentSceneManager->setActiveCamera(camera);
 		setCursorVisible(!hide);
@@ -580,14 +579,7 @@ void CPlayer::startScene(CDravelScene* scene)
 
 void CPlayer::assignWorldSelector(scene::ISceneNode* node, scene::ITriangleSelector* selector)
 {
-	if (!node)
-		return;
-	const core::list<scene::ISceneNodeAnimator*>& behaviours = node->getAnimators();
-	for (core::list<scene::ISceneNodeAnimator*>::ConstIterator it = behaviours.begin(); it != behaviours.end(); ++it)
-		CPlayerBehaviourRules::giveWorldSelector(*it, selector);
-	const core::list<scene::ISceneNode*>& children = node->getChildren();
-	for (core::list<scene::ISceneNode*>::ConstIterator it = children.begin(); it != children.end(); ++it)
-		assignWorldSelector(*it, selector);
+	CBehaviourSceneRules::assignWorldSelector(node, selector);
 }
 
 void CPlayer::setCursorVisible(bool visible)

@@ -2,8 +2,8 @@
 
 #include <irrlicht.h>
 
-#include "ITNControlInterface.h"
-#include "SPlayerTrailer.h"
+#include "services/ITNControlInterface.h"
+#include "format/SPlayerTrailer.h"
 
 class CDravelDocument;
 class CDravelScene;

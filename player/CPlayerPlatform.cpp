@@ -1,7 +1,7 @@
 #include "CPlayerPlatform.h"
 
-#include "ISoundEngine.h"
-#include "IScriptEngine.h"
+#include "sound/ISoundEngine.h"
+#include "services/IScriptEngine.h"
 
 #include <climits>
 #include <unistd.h>

@@ -8,11 +8,11 @@
 // disk that holds other bytes in front of the document.
 // Each variant times building its result; releasing it again is left out of the timing.
 #include "CDiskReadFile.h"
-#include "CDravel3DScene.h"
-#include "CDravelDeserializer.h"
-#include "CDravelDocument.h"
-#include "CDravelMeshSceneNode.h"
-#include "CDravelSerializer.h"
+#include "document/CDravel3DScene.h"
+#include "format/CDravelDeserializer.h"
+#include "document/CDravelDocument.h"
+#include "nodes/CDravelMeshSceneNode.h"
+#include "format/CDravelSerializer.h"
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>

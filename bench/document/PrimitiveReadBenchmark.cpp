@@ -1,7 +1,7 @@
 // Primitive reads of the chunk reader through the engine's limit-read window, the way
 // the player reads its document, against a plain copy of the same bytes.
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>

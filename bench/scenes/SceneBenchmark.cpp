@@ -1,9 +1,9 @@
 // Node tree cost apart from geometry: reading node records with their headers and
 // material records, and building the collision world a scene needs on its first start.
-#include "CDravel3DScene.h"
-#include "CDravelDeserializer.h"
-#include "CDravelMeshSceneNode.h"
-#include "CDravelSerializer.h"
+#include "document/CDravel3DScene.h"
+#include "format/CDravelDeserializer.h"
+#include "nodes/CDravelMeshSceneNode.h"
+#include "format/CDravelSerializer.h"
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>

@@ -1,8 +1,8 @@
 // Decoding speed (seconds of audio per second of work) and the cost of one engine update
 // while streamed sounds play. Run with OpenAL Soft configured for any output; without one
 // the update benchmark reports an error and the decoding ones still run.
-#include "CSoundDecoder.h"
-#include "ISoundEngine.h"
+#include "sound/CSoundDecoder.h"
+#include "sound/ISoundEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

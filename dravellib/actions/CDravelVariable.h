@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ITNVariable.h"
+#include "services/ITNVariable.h"
 
 //! The program's variable. A new variable has an empty name.
 class CDravelVariable : public ITNVariable

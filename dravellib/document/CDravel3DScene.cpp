@@ -1,14 +1,13 @@
 #include "CDravel3DScene.h"
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
+#include "format/DravelFormat.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
 
 using namespace irr;
 
 namespace
 {
-	const u16 TagNodeTree = 8;
-	const u16 TagParameters = 24;
-	const u16 TagDefaultView = 1007;
+	using namespace DravelFormat;
 }
 
 CDravel3DScene::CDravel3DScene(scene::ISceneManager* sceneManager)
@@ -26,12 +25,12 @@ void CDravel3DScene::writePayload(CDravelSerializer* writer)
 {
 	writeNameRecord(writer);
 
-	writer->beginRecord(TagDefaultView);
+	writer->beginRecord(EDRT_DEFAULT_VIEW);
 	writer->writeVector3(ViewPosition);
 	writer->writeVector3(ViewTarget);
 	writer->endRecord();
 
-	writer->beginRecord(TagParameters);
+	writer->beginRecord(EDRT_SCENE_PARAMETERS);
 	writer->writeInt(Parameters.P1);
 	writer->writeInt(Parameters.P2);
 	writer->writeInt(Parameters.P3);
@@ -41,7 +40,7 @@ void CDravel3DScene::writePayload(CDravelSerializer* writer)
 	writer->writeBool(Parameters.Q2);
 	writer->endRecord();
 
-	writer->beginRecord(TagNodeTree);
+	writer->beginRecord(EDRT_NODE_TREE);
 	if (SceneManager)
 		writer->writeNodeTree(SceneManager->getRootSceneNode());
 	writer->endRecord();
@@ -55,16 +54,16 @@ void CDravel3DScene::readPayload(CDravelDeserializer* reader, bool importOnly)
 	while (!reader->isAtEnd() && reader->getPos() < end)
 	{
 		const u16 tag = reader->readTag();
-		if (tag == TagNodeTree)
+		if (tag == EDRT_NODE_TREE)
 		{
 			if (SceneManager)
 				reader->readNodeTree(SceneManager->getRootSceneNode(), SceneManager);
 			else
 				reader->skipToRecordEnd();
 		}
-		else if (tag == TagParameters && !importOnly)
+		else if (tag == EDRT_SCENE_PARAMETERS && !importOnly)
 			readParameters(reader);
-		else if (tag == TagDefaultView && !importOnly)
+		else if (tag == EDRT_DEFAULT_VIEW && !importOnly)
 		{
 			ViewPosition = reader->readVector3();
 			ViewTarget = reader->readVector3();

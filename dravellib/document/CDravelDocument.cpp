@@ -1,10 +1,13 @@
 #include "CDravelDocument.h"
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
+#include "format/DravelFormat.h"
+#include "format/IDravelBehaviourFactory.h"
+#include "format/IDravelSceneNodeFactory.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
 #include "CDravel3DScene.h"
 #include "CDravelPanoramaScene.h"
-#include "CEmbeddedImageCheck.h"
-#include "ISoundEngine.h"
+#include "engine/CEmbeddedImageCheck.h"
+#include "sound/ISoundEngine.h"
 
 #include <new>
 
@@ -12,17 +15,27 @@ using namespace irr;
 
 namespace
 {
-	const u16 TagDocument = 1;
-	const u16 TagScene = 2;
-	const u16 TagArchive = 12;
-	const u16 TagArchiveEntry = 13;
-	const u16 TagSettings = 20;
-	const u16 TagSettings21 = 21;
-	const u16 TagSettings22 = 22;
-	const u16 TagScript = 28;
-	const u16 TagSettings35 = 35;
-	const u16 TagSettings36 = 36;
-	const u16 TagStartScene = 1004;
+	using namespace DravelFormat;
+
+	//! A new scene manager starts with the engine's own factories only. It gets the
+	//! document factories registered with the device's scene manager (the program
+	//! registers its behaviour factories there); the scene adds the node factory when
+	//! none of them builds nodes.
+	void shareDocumentFactories(scene::ISceneManager* from, scene::ISceneManager* to)
+	{
+		for (u32 i = 0; i < from->getRegisteredSceneNodeFactoryCount(); ++i)
+		{
+			scene::ISceneNodeFactory* factory = from->getSceneNodeFactory(i);
+			if (dynamic_cast<IDravelSceneNodeFactory*>(factory))
+				to->registerSceneNodeFactory(factory);
+		}
+		for (u32 i = 0; i < from->getRegisteredSceneNodeAnimatorFactoryCount(); ++i)
+		{
+			scene::ISceneNodeAnimatorFactory* factory = from->getSceneNodeAnimatorFactory(i);
+			if (dynamic_cast<IDravelBehaviourFactory*>(factory))
+				to->registerSceneNodeAnimatorFactory(factory);
+		}
+	}
 
 	const s32 SceneType3D = 0;
 	const s32 SceneTypePanorama = 1;
@@ -88,7 +101,7 @@ s32 CDravelDocument::load(io::IReadFile* file)
 		reader->drop();
 		return ELR_NEWER_VERSION;
 	}
-	if (reader->readTag() != TagDocument)
+	if (reader->readTag() != EDRT_DOCUMENT)
 	{
 		reader->drop();
 		return ELR_NOT_A_DOCUMENT;
@@ -96,7 +109,7 @@ s32 CDravelDocument::load(io::IReadFile* file)
 
 	// Embedded files go into the engine's caches before any scene refers to them.
 	reader->skipToRecordEnd();
-	if (reader->readTag() == TagArchive)
+	if (reader->readTag() == EDRT_ARCHIVE)
 		loadEmbeddedFiles(reader);
 	reader->rewind();
 	reader->readHeader(version);
@@ -120,11 +133,11 @@ void CDravelDocument::readDocumentRecord(CDravelDeserializer* reader)
 		const long recordEnd = reader->getCurrentEnd();
 		switch (tag)
 		{
-		case TagScene:
+		case EDRT_SCENE:
 			// The scene's own record loop ends at the end of the scene record.
 			readSceneRecord(reader);
 			break;
-		case TagSettings:
+		case EDRT_SETTINGS:
 		{
 			// A settings record replaces every field, also those it does not carry.
 			SDocumentSettings settings;
@@ -133,12 +146,12 @@ void CDravelDocument::readDocumentRecord(CDravelDeserializer* reader)
 			reader->seek(recordEnd);
 			break;
 		}
-		case TagScript:
+		case EDRT_SCRIPT:
 			reader->readInt();
 			reader->readString(ScriptText);
 			reader->seek(recordEnd);
 			break;
-		case TagStartScene:
+		case EDRT_START_SCENE:
 			StartSceneIndex = reader->readInt();
 			reader->seek(recordEnd);
 			break;
@@ -160,7 +173,11 @@ void CDravelDocument::readSceneRecord(CDravelDeserializer* reader)
 
 	scene::ISceneManager* sceneManager = 0;
 	if (Device && Device->getSceneManager())
+	{
 		sceneManager = Device->getSceneManager()->createNewSceneManager(false);
+		if (sceneManager)
+			shareDocumentFactories(Device->getSceneManager(), sceneManager);
+	}
 
 	CDravelScene* scene = 0;
 	if (type == SceneType3D)
@@ -186,13 +203,13 @@ void CDravelDocument::readSettings(CDravelDeserializer* reader, SDocumentSetting
 		const long recordEnd = reader->getCurrentEnd();
 		switch (tag)
 		{
-		case TagSettings21:
+		case EDRT_SETTINGS_21:
 			for (s32& value : settings.Ints21)
 				value = reader->readInt();
 			for (bool& flag : settings.Flags21)
 				flag = reader->readBool();
 			break;
-		case TagSettings22:
+		case EDRT_SETTINGS_22:
 			for (s32& value : settings.Ints22)
 				value = reader->readInt();
 			if (settings.hasTexture22())
@@ -201,13 +218,13 @@ void CDravelDocument::readSettings(CDravelDeserializer* reader, SDocumentSetting
 				settings.TextureName22 = texture ? core::stringc(texture->getName().getPath()) : core::stringc();
 			}
 			break;
-		case TagSettings35:
+		case EDRT_SETTINGS_35:
 			for (s32& value : settings.Ints35)
 				value = reader->readInt();
 			reader->readString(settings.Text35);
 			settings.LastInt35 = reader->readInt();
 			break;
-		case TagSettings36:
+		case EDRT_SETTINGS_36:
 			for (s32& value : settings.Ints36)
 				value = reader->readInt();
 			for (bool& flag : settings.Flags36)
@@ -229,7 +246,7 @@ void CDravelDocument::loadEmbeddedFiles(CDravelDeserializer* reader)
 	{
 		const u16 tag = reader->readTag();
 		const long entryEnd = reader->getCurrentEnd();
-		if (tag == TagArchiveEntry)
+		if (tag == EDRT_ARCHIVE_ENTRY)
 			readEmbeddedFile(reader);
 		// Every entry ends at its own record end, whatever its handler read.
 		reader->seek(entryEnd);
@@ -349,19 +366,19 @@ void CDravelDocument::save(CDravelSerializer* writer)
 {
 	writer->writeHeader("drvl", CurrentVersion);
 
-	writer->beginRecord(TagDocument);
-	writer->beginRecord(TagSettings);
+	writer->beginRecord(EDRT_DOCUMENT);
+	writer->beginRecord(EDRT_SETTINGS);
 	writeSettings(writer, Settings);
 	writer->endRecord();
 
-	writer->beginRecord(TagScript);
+	writer->beginRecord(EDRT_SCRIPT);
 	writer->writeInt(0);
 	writer->writeString(ScriptText);
 	writer->endRecord();
 
 	for (u32 i = 0; i < Scenes.size(); ++i)
 	{
-		writer->beginRecord(TagScene);
+		writer->beginRecord(EDRT_SCENE);
 		writer->writeInt(Scenes[i]->getSceneType());
 		Scenes[i]->writePayload(writer);
 		writer->endRecord();
@@ -369,7 +386,7 @@ void CDravelDocument::save(CDravelSerializer* writer)
 
 	if (StartSceneIndex >= 0)
 	{
-		writer->beginRecord(TagStartScene);
+		writer->beginRecord(EDRT_START_SCENE);
 		writer->writeInt(StartSceneIndex);
 		writer->endRecord();
 	}
@@ -377,7 +394,7 @@ void CDravelDocument::save(CDravelSerializer* writer)
 
 	if (EmbeddedFiles.empty())
 		return;
-	writer->beginRecord(TagArchive);
+	writer->beginRecord(EDRT_ARCHIVE);
 	for (const SEmbeddedFile& file : EmbeddedFiles)
 		writeEmbeddedFileEntry(writer, file.Kind, file.Name, file.Data.data(), (u32)file.Data.size());
 	writer->endRecord();
@@ -386,7 +403,7 @@ void CDravelDocument::save(CDravelSerializer* writer)
 void CDravelDocument::writeEmbeddedFileEntry(CDravelSerializer* writer, s32 kind,
 	const core::stringc& name, const void* data, u32 size)
 {
-	writer->beginRecord(TagArchiveEntry);
+	writer->beginRecord(EDRT_ARCHIVE_ENTRY);
 	writer->writeInt(kind);
 	writer->writeString(name);
 	writer->writeInt((s32)size);
@@ -399,28 +416,28 @@ void CDravelDocument::writeSettings(CDravelSerializer* writer, const SDocumentSe
 	writer->writeInt(settings.FirstWord);
 	writer->writeString(settings.Caption);
 
-	writer->beginRecord(TagSettings21);
+	writer->beginRecord(EDRT_SETTINGS_21);
 	for (s32 value : settings.Ints21)
 		writer->writeInt(value);
 	for (bool flag : settings.Flags21)
 		writer->writeBool(flag);
 	writer->endRecord();
 
-	writer->beginRecord(TagSettings22);
+	writer->beginRecord(EDRT_SETTINGS_22);
 	for (s32 value : settings.Ints22)
 		writer->writeInt(value);
 	if (settings.hasTexture22())
 		writer->writeString(settings.TextureName22);
 	writer->endRecord();
 
-	writer->beginRecord(TagSettings35);
+	writer->beginRecord(EDRT_SETTINGS_35);
 	for (s32 value : settings.Ints35)
 		writer->writeInt(value);
 	writer->writeString(settings.Text35);
 	writer->writeInt(settings.LastInt35);
 	writer->endRecord();
 
-	writer->beginRecord(TagSettings36);
+	writer->beginRecord(EDRT_SETTINGS_36);
 	for (s32 value : settings.Ints36)
 		writer->writeInt(value);
 	for (bool flag : settings.Flags36)

@@ -1,18 +1,16 @@
 #include "CDravelPanoramaScene.h"
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
-#include "CDravelNodeFactory.h"
-#include "DravelNodeTypes.h"
-#include "CDravelMeshSceneNode.h"
+#include "format/DravelFormat.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
+#include "nodes/CDravelNodeFactory.h"
+#include "format/DravelNodeTypes.h"
+#include "nodes/CDravelMeshSceneNode.h"
 
 using namespace irr;
 
 namespace
 {
-	const u16 TagNodeTree = 8;
-	const u16 TagResolution = 1002;
-	const u16 TagSettings = 1005;
-	const u16 TagTexture = 1006;
+	using namespace DravelFormat;
 
 	//! Half the edge length of a new panorama cube.
 	const f32 CubeHalfSize = 50.f;
@@ -133,22 +131,22 @@ void CDravelPanoramaScene::writePayload(CDravelSerializer* writer)
 {
 	writeNameRecord(writer);
 
-	writer->beginRecord(TagResolution);
+	writer->beginRecord(EDRT_PANORAMA_RESOLUTION);
 	writer->writeInt(R1);
 	writer->writeInt(R2);
 	writer->endRecord();
 
-	writer->beginRecord(TagSettings);
+	writer->beginRecord(EDRT_PANORAMA_SETTINGS);
 	writer->writeInt(S1);
 	writer->writeInt(S2);
 	writer->writeBool(S3);
 	writer->endRecord();
 
-	writer->beginRecord(TagTexture);
+	writer->beginRecord(EDRT_PANORAMA_TEXTURE);
 	writer->writeTextureReference(PanoramaTexture);
 	writer->endRecord();
 
-	writer->beginRecord(TagNodeTree);
+	writer->beginRecord(EDRT_NODE_TREE);
 	if (SceneManager)
 		writer->writeNodeTree(SceneManager->getRootSceneNode());
 	writer->endRecord();
@@ -164,7 +162,7 @@ void CDravelPanoramaScene::readPayload(CDravelDeserializer* reader, bool importO
 		const u16 tag = reader->readTag();
 		switch (tag)
 		{
-		case TagNodeTree:
+		case EDRT_NODE_TREE:
 			if (SceneManager)
 			{
 				reader->readNodeTree(SceneManager->getRootSceneNode(), SceneManager);
@@ -173,16 +171,16 @@ void CDravelPanoramaScene::readPayload(CDravelDeserializer* reader, bool importO
 			else
 				reader->skipToRecordEnd();
 			break;
-		case TagResolution:
+		case EDRT_PANORAMA_RESOLUTION:
 			R1 = reader->readInt();
 			R2 = reader->readInt();
 			break;
-		case TagSettings:
+		case EDRT_PANORAMA_SETTINGS:
 			S1 = reader->readInt();
 			S2 = reader->readInt();
 			S3 = reader->readBool();
 			break;
-		case TagTexture:
+		case EDRT_PANORAMA_TEXTURE:
 			setPanoramaTexture(reader->readTextureReference());
 			break;
 		default:

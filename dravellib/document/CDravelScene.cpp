@@ -1,14 +1,15 @@
 #include "CDravelScene.h"
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
-#include "CDravelNodeFactory.h"
-#include "DravelNodeTypes.h"
+#include "format/DravelFormat.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
+#include "nodes/CDravelNodeFactory.h"
+#include "format/DravelNodeTypes.h"
 
 using namespace irr;
 
 namespace
 {
-	const u16 TagSceneName = 26;
+	using namespace DravelFormat;
 
 	//! Below this many polygons a flat triangle list answers collision queries faster
 	//! than an octree.
@@ -21,6 +22,8 @@ CDravelScene::CDravelScene(scene::ISceneManager* sceneManager)
 {
 	if (SceneManager)
 		SceneManager->grab();
+	// A scene reads its node tree through the node factory of its scene manager.
+	CDravelNodeFactory::registerWith(SceneManager);
 }
 
 CDravelScene::~CDravelScene()
@@ -42,7 +45,7 @@ void CDravelScene::writePayload(CDravelSerializer* writer)
 
 void CDravelScene::readPayload(CDravelDeserializer* reader, bool importOnly)
 {
-	if (reader->readTag() != TagSceneName)
+	if (reader->readTag() != EDRT_SCENE_NAME)
 	{
 		reader->pushBackTag();
 		return;
@@ -59,7 +62,7 @@ void CDravelScene::readPayload(CDravelDeserializer* reader, bool importOnly)
 
 void CDravelScene::writeNameRecord(CDravelSerializer* writer)
 {
-	writer->beginRecord(TagSceneName);
+	writer->beginRecord(EDRT_SCENE_NAME);
 	writer->writeString(Name);
 	writer->writeColor(getBackgroundColor());
 	writer->endRecord();

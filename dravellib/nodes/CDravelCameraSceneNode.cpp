@@ -1,8 +1,8 @@
 #include "CDravelCameraSceneNode.h"
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
 #include "DravelNodeAttributes.h"
-#include "DravelNodeTypes.h"
+#include "format/DravelNodeTypes.h"
 
 #include <cmath>
 

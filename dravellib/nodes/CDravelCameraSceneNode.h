@@ -1,7 +1,7 @@
 #pragma once
 
 #include <irrlicht.h>
-#include "IDravelSerializationSupport.h"
+#include "format/IDravelSerializationSupport.h"
 
 //! The document's camera (type code dcam).
 //!

@@ -1,23 +1,22 @@
 #include "CDravelMeshSceneNode.h"
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
 #include "DravelNodeAttributes.h"
-#include "DravelNodeTypes.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
+#include "format/DravelFormat.h"
+#include "format/DravelNodeTypes.h"
 
 using namespace irr;
 
 namespace
 {
-	//! Nested record tags of the mesh node payload.
-	const u16 TagOwnedMesh = 14;
-	const u16 TagSourceName = 27;
+	using namespace DravelFormat;
 }
 
 CDravelMeshSceneNode::CDravelMeshSceneNode(void* editorHook, scene::ISceneNode* parent,
 	scene::ISceneManager* mgr, s32 id, const core::vector3df& position,
 	const core::vector3df& rotation, const core::vector3df& scale, scene::IMesh* mesh)
 	: scene::IMeshSceneNode(parent, mgr, id, position, rotation, scale),
-	Mesh(0), OwnedMesh(0), Box(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f),
+	MetaDataPayload(*this), Mesh(0), OwnedMesh(0), Box(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f),
 	ReadOnlyMaterials(false), OccludesLight(true), Collision(true), FourthFlag(true)
 {
 	setMesh(mesh);
@@ -348,13 +347,13 @@ void CDravelMeshSceneNode::writePayload(CDravelSerializer* writer)
 	writer->writeBool(OccludesLight);
 	if (SourceName.size() > 0)
 	{
-		writer->beginRecord(TagSourceName);
+		writer->beginRecord(EDRT_MESH_SOURCE_NAME);
 		writer->writeString(SourceName);
 		writer->endRecord();
 	}
 	if (OwnedMesh)
 	{
-		writer->beginRecord(TagOwnedMesh);
+		writer->beginRecord(EDRT_STATIC_MESH);
 		writer->writeStaticMesh(OwnedMesh);
 		writer->endRecord();
 	}
@@ -376,7 +375,7 @@ void CDravelMeshSceneNode::readPayload(CDravelDeserializer* reader)
 		const u16 tag = reader->readTag();
 		// A nested record never reaches past the payload, whatever its size claims.
 		const long recordEnd = reader->getCurrentEnd() < end ? reader->getCurrentEnd() : end;
-		if (tag == TagOwnedMesh)
+		if (tag == EDRT_STATIC_MESH)
 		{
 			scene::SMesh* mesh = reader->readStaticMesh();
 			if (mesh)
@@ -385,10 +384,26 @@ void CDravelMeshSceneNode::readPayload(CDravelDeserializer* reader)
 				mesh->drop();
 			}
 		}
-		else if (tag == TagSourceName)
+		else if (tag == EDRT_MESH_SOURCE_NAME)
 		{
 			reader->readString(SourceName);
 		}
 		reader->seek(recordEnd);
 	}
+}
+
+IDravelSerializationSupport* CDravelMeshSceneNode::getMetaDataPayload()
+{
+	return getType() == DravelNodeType::Mesh ? &MetaDataPayload : 0;
+}
+
+void CDravelMeshSceneNode::CMetaDataPayload::writePayload(CDravelSerializer* writer)
+{
+	if (Container.getEntryCount() > 0)
+		Container.writePayload(writer);
+}
+
+void CDravelMeshSceneNode::CMetaDataPayload::readPayload(CDravelDeserializer* reader)
+{
+	Container.readPayload(reader);
 }

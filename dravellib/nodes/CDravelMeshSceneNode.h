@@ -1,8 +1,10 @@
 #pragma once
 
-#include <irrlicht.h>
-#include "IDravelSerializationSupport.h"
 #include "CDravelMetaDataContainer.h"
+#include "format/IDravelMetaDataCarrier.h"
+#include "format/IDravelSerializationSupport.h"
+
+#include <irrlicht.h>
 
 //! A node drawing static geometry (type code dmsh).
 //!
@@ -16,10 +18,11 @@
 //! Besides the geometry it carries the document flags other parts read (collision,
 //! occludes light) and is a metadata container whose entries its clones share. The
 //! container's payload pair is not virtual, so readPayload / writePayload called on the
-//! node read and write the node payload, and called through getMetaDataContainer() the
-//! metadata record.
+//! node read and write the node payload, and called through getMetaDataContainer() (or
+//! the payload getMetaDataPayload hands to the node tree reader and writer) the metadata
+//! record.
 class CDravelMeshSceneNode : public irr::scene::IMeshSceneNode, public IDravelSerializationSupport,
-	public CDravelMetaDataContainer
+	public CDravelMetaDataContainer, public IDravelMetaDataCarrier
 {
 public:
 	//! The editor hook is unused by the player. A given mesh is installed as with setMesh.
@@ -64,6 +67,9 @@ public:
 
 	//! The node's metadata entries.
 	CDravelMetaDataContainer* getMetaDataContainer() { return this; }
+	//! The metadata record of a mesh node; null for derived kinds (the sky box keeps its
+	//! container empty and reads no metadata record).
+	IDravelSerializationSupport* getMetaDataPayload() override;
 
 	// --- scene node ------------------------------------------------------------------------
 	virtual void OnRegisterSceneNode();
@@ -84,6 +90,20 @@ public:
 	virtual void readPayload(CDravelDeserializer* reader);
 
 protected:
+	//! The container's payload pair, which is not virtual, as a record payload. Writes
+	//! nothing when the container holds no entry.
+	class CMetaDataPayload : public IDravelSerializationSupport
+	{
+	public:
+		explicit CMetaDataPayload(CDravelMetaDataContainer& container) : Container(container) {}
+		void writePayload(CDravelSerializer* writer) override;
+		void readPayload(CDravelDeserializer* reader) override;
+
+	private:
+		CDravelMetaDataContainer& Container;
+	};
+	CMetaDataPayload MetaDataPayload;
+
 	//! True when materials are taken from the mesh buffers themselves.
 	bool usesBufferMaterials() const;
 	//! The material a buffer is drawn with, or null for a missing buffer.

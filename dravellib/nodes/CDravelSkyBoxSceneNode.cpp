@@ -1,6 +1,6 @@
 #include "CDravelSkyBoxSceneNode.h"
 #include "DravelNodeAttributes.h"
-#include "DravelNodeTypes.h"
+#include "format/DravelNodeTypes.h"
 
 #include <cmath>
 

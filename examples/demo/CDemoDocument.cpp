@@ -1,11 +1,11 @@
 #include "CDemoDocument.h"
 
-#include "CDravel3DScene.h"
-#include "CDravelCameraSceneNode.h"
-#include "CDravelDocument.h"
-#include "CDravelMeshSceneNode.h"
-#include "CDravelSerializer.h"
-#include "CDravelSkyBoxSceneNode.h"
+#include "document/CDravel3DScene.h"
+#include "nodes/CDravelCameraSceneNode.h"
+#include "document/CDravelDocument.h"
+#include "nodes/CDravelMeshSceneNode.h"
+#include "format/CDravelSerializer.h"
+#include "nodes/CDravelSkyBoxSceneNode.h"
 
 #include <cmath>
 #include <vector>

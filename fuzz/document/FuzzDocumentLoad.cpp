@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as a document on a headless engine device. Whatever the bytes,
 // loading must neither crash, hang, read out of bounds nor allocate without bound.
 // Embedded images go through the engine's own decoders behind the header check.
-#include "CDravelDocument.h"
+#include "document/CDravelDocument.h"
 
 #include <irrlicht.h>
 

@@ -3,13 +3,13 @@
 // that exists, embedded textures, sounds and skinned meshes).
 //
 // Usage: seed_document <output folder>
-#include "CDravelDocument.h"
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
-#include "CDravel3DScene.h"
-#include "CDravelPanoramaScene.h"
-#include "CDravelNodeFactory.h"
-#include "DravelNodeTypes.h"
+#include "document/CDravelDocument.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
+#include "document/CDravel3DScene.h"
+#include "document/CDravelPanoramaScene.h"
+#include "nodes/CDravelNodeFactory.h"
+#include "format/DravelNodeTypes.h"
 
 #include <irrlicht.h>
 
@@ -100,7 +100,7 @@ namespace
 		{
 			if (!CDravelNodeFactory::canCreate(code))
 				continue;
-			scene::ISceneNode* node = CDravelNodeFactory::createNode(code, context, parent, smgr, id++,
+			scene::ISceneNode* node = CDravelNodeFactory().createDravelNode(code, context, parent, smgr, id++,
 				core::vector3df(1.f, 2.f, 3.f));
 			if (!node)
 				continue;

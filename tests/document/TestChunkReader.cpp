@@ -1,6 +1,6 @@
 // The chunk reader and the document writer: primitives, record framing and references.
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
 #include "DocumentTestSupport.h"
 
 #include <gtest/gtest.h>

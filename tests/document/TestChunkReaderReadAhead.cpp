@@ -1,7 +1,7 @@
 // The chunk reader's read-ahead: reads of every length and seeks in every direction give
 // the file's bytes at the reader's position, over plain files and windows, and the file
 // handed out for nested reading hands its position back.
-#include "CDravelDeserializer.h"
+#include "format/CDravelDeserializer.h"
 #include "DocumentTestSupport.h"
 
 #include <gtest/gtest.h>

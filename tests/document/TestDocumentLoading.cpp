@@ -1,11 +1,11 @@
 // Document loading: header and version, the document record and its settings, script,
 // scene list and start scene. The fixtures below are assembled by hand, field by field,
 // so that a reader and a writer that agree on a mistake are still caught.
-#include "CDravelDocument.h"
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
-#include "CDravel3DScene.h"
-#include "CDravelPanoramaScene.h"
+#include "document/CDravelDocument.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
+#include "document/CDravel3DScene.h"
+#include "document/CDravelPanoramaScene.h"
 #include "DocumentTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The embedded file archive: textures into the driver's cache, sounds into the sound
 // engine, skinned meshes into the mesh cache, each under its archive name.
-#include "CDravelDocument.h"
-#include "CDravelSerializer.h"
-#include "ISoundEngine.h"
+#include "document/CDravelDocument.h"
+#include "format/CDravelSerializer.h"
+#include "sound/ISoundEngine.h"
 #include "DocumentTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Embedded images reach the engine's decoders only with a plausible header of the
 // decoder's format: ordinary images decode as before, headers that declare huge pictures
 // or more data than the entry holds are refused before anything is allocated for them.
-#include "CEmbeddedImageCheck.h"
-#include "CDravelDocument.h"
-#include "CDravelSerializer.h"
+#include "engine/CEmbeddedImageCheck.h"
+#include "document/CDravelDocument.h"
+#include "format/CDravelSerializer.h"
 #include "DocumentTestSupport.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The services object, its process-wide accessor and the per-user settings store.
-#include "CStagehandServices.h"
-#include "CSettingsStore.h"
+#include "runtime/CStagehandServices.h"
+#include "runtime/CSettingsStore.h"
 #include "DocumentTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CDravelDeserializer.h"
+#include "format/CDravelDeserializer.h"
 
 #include <irrlicht.h>
 

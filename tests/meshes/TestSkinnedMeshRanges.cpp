@@ -1,5 +1,5 @@
 #include "MeshTestSupport.h"
-#include "CSkinnedMeshRanges.h"
+#include "engine/CSkinnedMeshRanges.h"
 
 #include <gtest/gtest.h>
 

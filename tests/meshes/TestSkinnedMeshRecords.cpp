@@ -1,6 +1,6 @@
 #include "MeshTestSupport.h"
-#include "CDravelSerializer.h"
-#include "CSkinnedMeshRanges.h"
+#include "format/CDravelSerializer.h"
+#include "engine/CSkinnedMeshRanges.h"
 
 #include <gtest/gtest.h>
 

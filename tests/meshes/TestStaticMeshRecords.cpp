@@ -1,5 +1,5 @@
 #include "MeshTestSupport.h"
-#include "CDravelSerializer.h"
+#include "format/CDravelSerializer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "../meshes/MeshTestSupport.h"
-#include "CDravelMetaDataContainer.h"
-#include "CDravelMetaDataEntryRoomMesh.h"
-#include "CDravelMeshSceneNode.h"
-#include "CDravelSerializer.h"
+#include "nodes/CDravelMetaDataContainer.h"
+#include "nodes/CDravelMetaDataEntryRoomMesh.h"
+#include "nodes/CDravelMeshSceneNode.h"
+#include "format/CDravelSerializer.h"
 
 #include <gtest/gtest.h>
 

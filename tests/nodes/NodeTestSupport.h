@@ -2,11 +2,13 @@
 
 // Shared pieces of the node tests: engine devices, payload records through the document
 // writer and reader, and a small recording behaviour.
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
-#include "IDravelSerializationSupport.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
+#include "format/IDravelSerializationSupport.h"
 
 #include <gtest/gtest.h>
+#include "runtime/CDravelFactories.h"
+
 #include <irrlicht.h>
 
 #include <cstdlib>
@@ -40,6 +42,8 @@ namespace nodetest
 			p.Bits = 32;
 			p.LoggingLevel = ELL_NONE;
 			Device = createDeviceEx(p);
+			if (Device)
+				CDravelFactories::registerWith(Device->getSceneManager());
 		}
 		~CTestDevice()
 		{

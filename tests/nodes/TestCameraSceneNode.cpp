@@ -1,5 +1,5 @@
 // The camera node: payload, aspect handling, property and engine sets, view, input, cloning.
-#include "CDravelCameraSceneNode.h"
+#include "nodes/CDravelCameraSceneNode.h"
 #include "NodeTestSupport.h"
 
 #include <cmath>

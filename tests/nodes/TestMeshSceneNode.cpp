@@ -1,7 +1,7 @@
 // The mesh node: payload, material regimes, attribute sets and cloning.
-#include "CDravelMeshSceneNode.h"
-#include "IDravelMetaDataEntry.h"
-#include "DravelNodeTypes.h"
+#include "nodes/CDravelMeshSceneNode.h"
+#include "nodes/IDravelMetaDataEntry.h"
+#include "format/DravelNodeTypes.h"
 #include "NodeTestSupport.h"
 
 using namespace irr;

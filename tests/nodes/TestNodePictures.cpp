@@ -1,8 +1,8 @@
 // Pictures drawn by the software renderer: what the document camera sees of a mesh node,
 // the sky box around the camera, and light-mapped materials. Needs a display.
-#include "CDravelCameraSceneNode.h"
-#include "CDravelMeshSceneNode.h"
-#include "CDravelSkyBoxSceneNode.h"
+#include "nodes/CDravelCameraSceneNode.h"
+#include "nodes/CDravelMeshSceneNode.h"
+#include "nodes/CDravelSkyBoxSceneNode.h"
 #include "NodeTestSupport.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 // The node family as the node record reader builds it: header values, material records
 // on an owned mesh, and a whole tree written by the document writer and read back.
-#include "CDravelCameraSceneNode.h"
-#include "CDravelMeshSceneNode.h"
-#include "CDravelSkyBoxSceneNode.h"
-#include "DravelNodeTypes.h"
+#include "nodes/CDravelCameraSceneNode.h"
+#include "nodes/CDravelMeshSceneNode.h"
+#include "nodes/CDravelSkyBoxSceneNode.h"
+#include "format/DravelNodeTypes.h"
 #include "NodeTestSupport.h"
 
 using namespace irr;
@@ -140,6 +140,7 @@ TEST_F(NodeRecords, TreeWrittenByTheDocumentWriterReadsBackTheSameNodes)
 	from->drop();
 
 	scene::ISceneManager* to = Device.smgr()->createNewSceneManager();
+	CDravelFactories::registerWith(to);
 	CDravelDeserializer* reader = openReader(Device.get(), writer.getBytes());
 	ASSERT_EQ(8, reader->readTag());
 	reader->readNodeTree(to->getRootSceneNode(), to);

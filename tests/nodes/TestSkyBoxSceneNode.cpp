@@ -1,6 +1,6 @@
 // The sky box node: the cube it builds, payload, attribute sets, face choice and cloning.
-#include "CDravelSkyBoxSceneNode.h"
-#include "IDravelMetaDataEntry.h"
+#include "nodes/CDravelSkyBoxSceneNode.h"
+#include "nodes/IDravelMetaDataEntry.h"
 #include "NodeTestSupport.h"
 
 using namespace irr;

@@ -2,14 +2,14 @@
 
 #include <irrlicht.h>
 
-#include "CDravel3DScene.h"
-#include "CDravelDocument.h"
-#include "CDravelSerializer.h"
+#include "document/CDravel3DScene.h"
+#include "document/CDravelDocument.h"
+#include "format/CDravelSerializer.h"
 #include "CPlayer.h"
-#include "CPlayerTrailer.h"
+#include "format/CPlayerTrailer.h"
 #include "IPlayerPlatform.h"
-#include "IScriptEngine.h"
-#include "ISoundEngine.h"
+#include "services/IScriptEngine.h"
+#include "sound/ISoundEngine.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "PlayerTestSupport.h"
 
-#include "CDravelCameraSceneNode.h"
+#include "nodes/CDravelCameraSceneNode.h"
 
 using namespace irr;
 

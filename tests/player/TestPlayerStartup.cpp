@@ -1,8 +1,8 @@
 #include "PlayerTestSupport.h"
 
 #include "CCommandLine.h"
-#include "CDravelScene.h"
-#include "StagehandServices.h"
+#include "document/CDravelScene.h"
+#include "services/StagehandServices.h"
 
 #include <algorithm>
 

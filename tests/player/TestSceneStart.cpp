@@ -1,7 +1,7 @@
 #include "PlayerTestSupport.h"
 
-#include "CDravelCameraSceneNode.h"
-#include "ITNVariable.h"
+#include "nodes/CDravelCameraSceneNode.h"
+#include "services/ITNVariable.h"
 
 using namespace irr;
 

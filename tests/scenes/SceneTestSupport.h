@@ -1,12 +1,14 @@
 #pragma once
 
+#include "runtime/CDravelFactories.h"
+
 #include <irrlicht.h>
 #include <gtest/gtest.h>
 
-#include "CDravelSerializer.h"
-#include "CDravelDeserializer.h"
-#include "CDravel3DScene.h"
-#include "CDravelPanoramaScene.h"
+#include "format/CDravelSerializer.h"
+#include "format/CDravelDeserializer.h"
+#include "document/CDravel3DScene.h"
+#include "document/CDravelPanoramaScene.h"
 
 #include <cstring>
 #include <functional>
@@ -21,7 +23,9 @@ inline irr::IrrlichtDevice* sceneTestDevice()
 		irr::SIrrlichtCreationParameters params;
 		params.DriverType = irr::video::EDT_NULL;
 		params.LoggingLevel = irr::ELL_ERROR;
-		return irr::createDeviceEx(params);
+		irr::IrrlichtDevice* created = irr::createDeviceEx(params);
+		CDravelFactories::registerWith(created->getSceneManager());
+		return created;
 	}();
 	return device;
 }

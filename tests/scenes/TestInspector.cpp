@@ -2,13 +2,13 @@
 // writer: its JSON must describe what was written, for the bare document and for the
 // same document inside a published executable.
 #include "SceneTestSupport.h"
-#include "CDravelDocument.h"
-#include "CDravelMeshSceneNode.h"
-#include "CDravelSkyBoxSceneNode.h"
-#include "CDravelCameraSceneNode.h"
-#include "CDravelMetaDataContainer.h"
-#include "IDravelMetaDataEntry.h"
-#include "CSkinnedMeshRanges.h"
+#include "document/CDravelDocument.h"
+#include "nodes/CDravelMeshSceneNode.h"
+#include "nodes/CDravelSkyBoxSceneNode.h"
+#include "nodes/CDravelCameraSceneNode.h"
+#include "nodes/CDravelMetaDataContainer.h"
+#include "nodes/IDravelMetaDataEntry.h"
+#include "engine/CSkinnedMeshRanges.h"
 
 #include <nlohmann/json.hpp>
 #include <cstdio>

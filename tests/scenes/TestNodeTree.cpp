@@ -1,11 +1,11 @@
 // The node tree reader: root record, node creation by type code, header application,
 // materials, behaviour and metadata framing, nesting and bad input.
 #include "SceneTestSupport.h"
-#include "CDravelMeshSceneNode.h"
-#include "CDravelMetaDataContainer.h"
-#include "IDravelMetaDataEntry.h"
-#include "CDravelNodeFactory.h"
-#include "DravelNodeTypes.h"
+#include "nodes/CDravelMeshSceneNode.h"
+#include "nodes/CDravelMetaDataContainer.h"
+#include "nodes/IDravelMetaDataEntry.h"
+#include "nodes/CDravelNodeFactory.h"
+#include "format/DravelNodeTypes.h"
 
 using namespace irr;
 

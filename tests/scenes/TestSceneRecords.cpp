@@ -1,8 +1,8 @@
 // Scene records: name record, default view, parameters, panorama placeholder, the start
 // camera search and the collision world.
 #include "SceneTestSupport.h"
-#include "CDravelMeshSceneNode.h"
-#include "CDravelCameraSceneNode.h"
+#include "nodes/CDravelMeshSceneNode.h"
+#include "nodes/CDravelCameraSceneNode.h"
 
 #include <typeinfo>
 

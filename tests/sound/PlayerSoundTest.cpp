@@ -4,7 +4,7 @@
 #include "SoundTestSupport.h"
 
 #include "CPlayer.h"
-#include "ISoundEngine.h"
+#include "sound/ISoundEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "SoundPlayerSupport.h"
 #include "SoundTestSupport.h"
 
-#include "CDravel3DScene.h"
-#include "CDravelDocument.h"
-#include "CDravelSerializer.h"
-#include "CPlayerTrailer.h"
+#include "document/CDravel3DScene.h"
+#include "document/CDravelDocument.h"
+#include "format/CDravelSerializer.h"
+#include "format/CPlayerTrailer.h"
 
 namespace soundtest
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ISoundEngine.h"
+#include "sound/ISoundEngine.h"
 
 #include <functional>
 #include <string>

@@ -1,16 +1,16 @@
 #include "CDocumentInspector.h"
 
-#include "CDravelDocument.h"
-#include "CDravelDeserializer.h"
-#include "CDravel3DScene.h"
-#include "CDravelPanoramaScene.h"
-#include "CDravelNodeFactory.h"
-#include "CDravelMeshSceneNode.h"
-#include "CDravelCameraSceneNode.h"
-#include "CDravelMetaDataContainer.h"
-#include "IDravelMetaDataEntry.h"
-#include "CSkinnedMeshRanges.h"
-#include "DravelNodeTypes.h"
+#include "document/CDravelDocument.h"
+#include "format/CDravelDeserializer.h"
+#include "document/CDravel3DScene.h"
+#include "document/CDravelPanoramaScene.h"
+#include "nodes/CDravelNodeFactory.h"
+#include "nodes/CDravelMeshSceneNode.h"
+#include "nodes/CDravelCameraSceneNode.h"
+#include "nodes/CDravelMetaDataContainer.h"
+#include "nodes/IDravelMetaDataEntry.h"
+#include "engine/CSkinnedMeshRanges.h"
+#include "format/DravelNodeTypes.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "CPublisher.h"
 
-#include "CPlayerTrailer.h"
+#include "format/CPlayerTrailer.h"
 
 #include <cerrno>
 #include <climits>

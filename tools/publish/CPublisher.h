@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SPlayerTrailer.h"
+#include "format/SPlayerTrailer.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StagehandServices.h"
+#include "services/StagehandServices.h"
 #include "CSettingsStore.h"
 
 #include <string>
@@ -10,9 +10,7 @@ namespace irr
 namespace stagehand
 {
 
-//! The services object the player creates once at start-up. The newest live object is
-//! the one getStagehandServices() returns; destroying it hands that role back to the
-//! newest object still alive, so the accessor never returns a destroyed object.
+//! The services object the player creates once at start-up.
 class CStagehandServices : public StagehandServices
 {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IDravelMetaDataContainer.h"
+#include "format/DravelFormat.h"
 
 class CDravelSerializer;
 class CDravelDeserializer;
@@ -11,7 +12,11 @@ class CDravelMetaDataContainer : public IDravelMetaDataContainer
 {
 public:
 	//! Record tags of the metadata record and of one entry inside it.
-	enum { MetaDataTag = 31, EntryTag = 32 };
+	enum
+	{
+		MetaDataTag = DravelFormat::EDRT_METADATA,
+		EntryTag = DravelFormat::EDRT_METADATA_ENTRY
+	};
 
 	CDravelMetaDataContainer();
 	virtual ~CDravelMetaDataContainer();

@@ -1,5 +1,5 @@
 #include "CStagehandServices.h"
-#include "ISoundEngine.h"
+#include "sound/ISoundEngine.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,22 +8,6 @@ namespace irr
 {
 namespace stagehand
 {
-
-namespace
-{
-	//! Live services objects in creation order; the last one is the current instance.
-	std::vector<StagehandServices*>& liveInstances()
-	{
-		static std::vector<StagehandServices*> instances;
-		return instances;
-	}
-}
-
-StagehandServices* getStagehandServices()
-{
-	const std::vector<StagehandServices*>& instances = liveInstances();
-	return instances.empty() ? 0 : instances.back();
-}
 
 CStagehandServices::CStagehandServices(IrrlichtDevice* device, sound::ISoundEngine* soundEngine,
 	const std::string& settingsPath)
@@ -34,13 +18,10 @@ CStagehandServices::CStagehandServices(IrrlichtDevice* device, sound::ISoundEngi
 		Device->grab();
 	if (SoundEngine)
 		SoundEngine->grab();
-	liveInstances().push_back(this);
 }
 
 CStagehandServices::~CStagehandServices()
 {
-	std::vector<StagehandServices*>& instances = liveInstances();
-	instances.erase(std::remove(instances.begin(), instances.end(), this), instances.end());
 	if (SoundEngine)
 		SoundEngine->drop();
 	if (Device)

@@ -1,7 +1,7 @@
 #include "CDravelMetaDataContainer.h"
 #include "CDravelMetaDataEntryRoomMesh.h"
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
 
 using namespace irr;
 

@@ -20,7 +20,11 @@ namespace stagehand
 class StagehandServices : public virtual IReferenceCounted
 {
 public:
-	virtual ~StagehandServices() {}
+	//! The newest services object alive is the one getStagehandServices() returns;
+	//! destroying it hands that role back to the newest object still alive, so the
+	//! accessor never returns a destroyed object.
+	StagehandServices();
+	virtual ~StagehandServices();
 
 	//! The document is not grabbed; the player keeps it for the whole run.
 	virtual void setDocument(CDravelDocument* document) = 0;

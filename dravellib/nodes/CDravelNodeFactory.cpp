@@ -1,10 +1,12 @@
 #include "CDravelNodeFactory.h"
-#include "CDravelDeserializer.h"
-#include "IDravelSerializationSupport.h"
-#include "DravelNodeTypes.h"
+#include "CDravelCameraSceneNode.h"
 #include "CDravelMeshSceneNode.h"
 #include "CDravelSkyBoxSceneNode.h"
-#include "CDravelCameraSceneNode.h"
+#include "format/CDravelDeserializer.h"
+#include "format/DravelNodeTypes.h"
+#include "format/IDravelSerializationSupport.h"
+
+#include <cstring>
 
 using namespace irr;
 
@@ -24,19 +26,21 @@ namespace
 	scene::ISceneNode* createMesh(CDravelDeserializer* reader, scene::ISceneNode* parent,
 		scene::ISceneManager* sceneManager, s32 id, const core::vector3df& position)
 	{
-		return new CDravelMeshSceneNode(reader->getEditorHook(), parent, sceneManager, id, position);
+		return new CDravelMeshSceneNode(reader ? reader->getEditorHook() : 0, parent, sceneManager,
+			id, position);
 	}
 
 	scene::ISceneNode* createSkyBox(CDravelDeserializer* reader, scene::ISceneNode* parent,
 		scene::ISceneManager* sceneManager, s32 id, const core::vector3df&)
 	{
-		return new CDravelSkyBoxSceneNode(reader->getEditorHook(), parent, sceneManager, id);
+		return new CDravelSkyBoxSceneNode(reader ? reader->getEditorHook() : 0, parent, sceneManager, id);
 	}
 
 	scene::ISceneNode* createCamera(CDravelDeserializer* reader, scene::ISceneNode* parent,
 		scene::ISceneManager* sceneManager, s32 id, const core::vector3df& position)
 	{
-		return new CDravelCameraSceneNode(reader->getEditorHook(), parent, sceneManager, id, position,
+		return new CDravelCameraSceneNode(reader ? reader->getEditorHook() : 0, parent, sceneManager,
+			id, position,
 			core::vector3df(0.f, 0.f, 100.f));
 	}
 
@@ -68,7 +72,7 @@ namespace
 
 bool CDravelNodeFactory::isKnownCode(u32 typeCode)
 {
-	return findClass(typeCode) != 0;
+	return DravelNodeType::isKnownCode(typeCode);
 }
 
 bool CDravelNodeFactory::canCreate(u32 typeCode)
@@ -83,7 +87,7 @@ CDravelNodeFactory::E_POSITION_USE CDravelNodeFactory::getPositionUse(u32 typeCo
 	return entry ? entry->PositionUse : EPU_NEVER;
 }
 
-scene::ISceneNode* CDravelNodeFactory::createNode(u32 typeCode, CDravelDeserializer* reader,
+scene::ISceneNode* CDravelNodeFactory::createDravelNode(u32 typeCode, CDravelDeserializer* reader,
 	scene::ISceneNode* parent, scene::ISceneManager* sceneManager, s32 id, const core::vector3df& position)
 {
 	const SNodeClass* entry = findClass(typeCode);
@@ -100,9 +104,7 @@ scene::ISceneNode* CDravelNodeFactory::createNode(u32 typeCode, CDravelDeseriali
 
 IDravelSerializationSupport* CDravelNodeFactory::getSerialization(scene::ISceneNode* node)
 {
-	if (!node || !isKnownCode(node->getType()))
-		return 0;
-	return dynamic_cast<IDravelSerializationSupport*>(node);
+	return DravelNodeType::getPayload(node);
 }
 
 CDravelMetaDataContainer* CDravelNodeFactory::getMetaData(scene::ISceneNode* node)
@@ -129,4 +131,76 @@ scene::IMesh* CDravelNodeFactory::getCollisionMesh(scene::ISceneNode* node)
 		return 0;
 	CDravelMeshSceneNode* mesh = dynamic_cast<CDravelMeshSceneNode*>(node);
 	return mesh && mesh->getCollision() ? mesh->getMesh() : 0;
+}
+
+scene::ISceneNode* CDravelNodeFactory::addSceneNode(scene::ESCENE_NODE_TYPE type,
+	scene::ISceneNode* parent)
+{
+	if (!parent)
+		return 0;
+	scene::ISceneNode* node = createDravelNode(type, 0, parent, parent->getSceneManager(), -1,
+		core::vector3df(0.f, 0.f, 0.f));
+	if (node)
+		node->drop();
+	return node;
+}
+
+scene::ISceneNode* CDravelNodeFactory::addSceneNode(const c8* typeName, scene::ISceneNode* parent)
+{
+	if (!typeName)
+		return 0;
+	for (const SNodeClass& entry : NodeClasses)
+	{
+		if (strcmp(DravelNodeType::toName(entry.Code).text, typeName) == 0)
+			return addSceneNode((scene::ESCENE_NODE_TYPE)entry.Code, parent);
+	}
+	return 0;
+}
+
+u32 CDravelNodeFactory::getCreatableSceneNodeTypeCount() const
+{
+	u32 count = 0;
+	for (const SNodeClass& entry : NodeClasses)
+		count += entry.Create ? 1 : 0;
+	return count;
+}
+
+scene::ESCENE_NODE_TYPE CDravelNodeFactory::getCreateableSceneNodeType(u32 idx) const
+{
+	for (const SNodeClass& entry : NodeClasses)
+	{
+		if (!entry.Create)
+			continue;
+		if (idx == 0)
+			return (scene::ESCENE_NODE_TYPE)entry.Code;
+		--idx;
+	}
+	return scene::ESNT_UNKNOWN;
+}
+
+const c8* CDravelNodeFactory::getCreateableSceneNodeTypeName(u32 idx) const
+{
+	return getCreateableSceneNodeTypeName(getCreateableSceneNodeType(idx));
+}
+
+const c8* CDravelNodeFactory::getCreateableSceneNodeTypeName(scene::ESCENE_NODE_TYPE type) const
+{
+	// The engine's factory interface hands out names that outlive the call.
+	static const char* const Names[] = {"dmsh", "dsky", "danm", "dcam", "dlgh", "dbll", "ddyt",
+		"dpth", "d2do", "d3ds", "hspt"};
+	for (const char* name : Names)
+	{
+		if (DravelNodeType::make(name[0], name[1], name[2], name[3]) == type)
+			return name;
+	}
+	return 0;
+}
+
+void CDravelNodeFactory::registerWith(scene::ISceneManager* sceneManager)
+{
+	if (!sceneManager || IDravelSceneNodeFactory::find(sceneManager))
+		return;
+	CDravelNodeFactory* factory = new CDravelNodeFactory();
+	sceneManager->registerSceneNodeFactory(factory);
+	factory->drop();
 }

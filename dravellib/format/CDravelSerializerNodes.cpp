@@ -1,22 +1,16 @@
 // Node tree, node records, material records and behaviour records: the write direction
 // of the node tree reader.
 #include "CDravelSerializer.h"
-#include "CDravelNodeFactory.h"
-#include "CDravelMetaDataContainer.h"
-#include "IDravelSerializationSupport.h"
+#include "DravelFormat.h"
 #include "DravelNodeTypes.h"
+#include "IDravelMetaDataCarrier.h"
+#include "IDravelSerializationSupport.h"
 
 using namespace irr;
 
 namespace
 {
-	const u16 TagNodeRecord = 9;
-	const u16 TagNodePayload = 10;
-	const u16 TagMaterial = 11;
-	const u16 TagBehaviour = 25;
-
-	const s32 FirstBehaviourType = 100;
-	const s32 LastBehaviourType = 113;
+	using namespace DravelFormat;
 
 	//! Lights, cameras and hotspots never carry material records.
 	bool writesMaterials(u32 typeCode)
@@ -28,7 +22,7 @@ namespace
 	//! Only nodes of the document's own classes can be read back.
 	bool isWritable(scene::ISceneNode* node)
 	{
-		return CDravelNodeFactory::getSerialization(node) != 0;
+		return DravelNodeType::getPayload(node) != 0;
 	}
 
 	void writeNodeHeader(CDravelSerializer* writer, u32 typeCode, s32 id, scene::ISceneNode* node)
@@ -82,17 +76,17 @@ void CDravelSerializer::writeNodeTree(scene::ISceneNode* root)
 
 void CDravelSerializer::writeNodeRecord(scene::ISceneNode* node, s32 depth)
 {
-	if (!node || depth > CDravelNodeFactory::MaxNodeDepth)
+	if (!node || depth > DravelFormat::MaxNodeDepth)
 		return;
 	if (depth > 0 && !isWritable(node))
 		return;
 
-	beginRecord(TagNodeRecord);
+	beginRecord(EDRT_NODE_RECORD);
 	if (depth == 0)
 	{
 		// The root record: no class of its own, the scene's ambient light as payload.
 		writeNodeHeader(this, MAKE_IRR_ID('u', 'n', 'k', 'n'), -1, node);
-		beginRecord(TagNodePayload);
+		beginRecord(EDRT_NODE_PAYLOAD);
 		scene::ISceneManager* smgr = node->getSceneManager();
 		writeColorf(smgr ? smgr->getAmbientLight() : video::SColorf(0.f, 0.f, 0.f, 0.f));
 		endRecord();
@@ -102,23 +96,26 @@ void CDravelSerializer::writeNodeRecord(scene::ISceneNode* node, s32 depth)
 		const u32 typeCode = node->getType();
 		writeNodeHeader(this, typeCode, node->getID(), node);
 
-		beginRecord(TagNodePayload);
-		CDravelNodeFactory::getSerialization(node)->writePayload(this);
+		beginRecord(EDRT_NODE_PAYLOAD);
+		DravelNodeType::getPayload(node)->writePayload(this);
 		endRecord();
 
 		if (writesMaterials(typeCode))
 		{
 			for (u32 i = 0; i < node->getMaterialCount(); ++i)
 			{
-				beginRecord(TagMaterial);
+				beginRecord(EDRT_MATERIAL);
 				writeMaterial(node->getMaterial(i));
 				endRecord();
 			}
 		}
 
-		CDravelMetaDataContainer* metaData = CDravelNodeFactory::getMetaData(node);
-		if (metaData && metaData->getEntryCount() > 0)
-			metaData->writePayload(this);
+		// The carrier writes its whole metadata record, and nothing when it holds no entry.
+		if (IDravelMetaDataCarrier* carrier = dynamic_cast<IDravelMetaDataCarrier*>(node))
+		{
+			if (IDravelSerializationSupport* metaData = carrier->getMetaDataPayload())
+				metaData->writePayload(this);
+		}
 
 		for (scene::ISceneNodeAnimator* behaviour : node->getAnimators())
 			writeBehaviourRecord(behaviour);
@@ -137,7 +134,7 @@ void CDravelSerializer::writeBehaviourRecord(scene::ISceneNodeAnimator* behaviou
 	IDravelSerializationSupport* payload = dynamic_cast<IDravelSerializationSupport*>(behaviour);
 	if (typeId < FirstBehaviourType || typeId > LastBehaviourType || !payload)
 		return;
-	beginRecord(TagBehaviour);
+	beginRecord(EDRT_BEHAVIOUR);
 	writeInt(typeId);
 	payload->writePayload(this);
 	endRecord();

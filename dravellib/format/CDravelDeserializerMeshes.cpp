@@ -1,23 +1,14 @@
 // Embedded meshes: static meshes of mesh nodes (tag 14) and skinned meshes of the
 // embedded file archive, built on the engine's own mesh classes.
 #include "CDravelDeserializer.h"
-#include "CSkinnedMeshRanges.h"
+#include "DravelFormat.h"
+#include "engine/CSkinnedMeshRanges.h"
 
 using namespace irr;
 
 namespace
 {
-	enum
-	{
-		TagMaterial = 11,
-		TagMeshBuffer = 15,
-		TagIndices = 16,
-		TagVertices = 17,
-		TagVertices2TCoords = 18,
-		TagVerticesTangents = 19,
-		TagJoint = 33,
-		TagAnimationRange = 34
-	};
+	using namespace DravelFormat;
 
 	const u32 PositionKeyBytes = 16;
 	const u32 ScaleKeyBytes = 16;
@@ -266,7 +257,7 @@ scene::SMesh* CDravelDeserializer::readStaticMesh()
 	{
 		const u16 tag = readTag();
 		const long recordEnd = CurrentEnd;
-		if (tag == TagMeshBuffer)
+		if (tag == EDRT_MESH_BUFFER)
 		{
 			scene::IMeshBuffer* buffer = readMeshBuffer();
 			if (buffer)
@@ -297,21 +288,21 @@ scene::IMeshBuffer* CDravelDeserializer::readMeshBuffer()
 		const long recordEnd = CurrentEnd;
 		switch (tag)
 		{
-		case TagMaterial:
+		case EDRT_MATERIAL:
 			material = readMaterial();
 			break;
-		case TagIndices:
+		case EDRT_INDICES:
 			if (!indicesRead)
 				readRecordBlock(this, indices);
 			indicesRead = true;
 			break;
-		case TagVertices:
+		case EDRT_VERTICES:
 			readVertexRecord(this, standard);
 			break;
-		case TagVertices2TCoords:
+		case EDRT_VERTICES_2TCOORDS:
 			readVertexRecord(this, twoCoords);
 			break;
-		case TagVerticesTangents:
+		case EDRT_VERTICES_TANGENTS:
 			readVertexRecord(this, tangents);
 			break;
 		default:
@@ -354,13 +345,13 @@ scene::ISkinnedMesh* CDravelDeserializer::readSkinnedMesh(s32 size)
 		const long recordEnd = CurrentEnd;
 		switch (tag)
 		{
-		case TagMeshBuffer:
+		case EDRT_MESH_BUFFER:
 			readSkinnedMeshBuffer(mesh);
 			break;
-		case TagJoint:
+		case EDRT_JOINT:
 			readJoint(this, mesh, joints);
 			break;
-		case TagAnimationRange:
+		case EDRT_ANIMATION_RANGE:
 			readAnimationRange(this, ranges);
 			break;
 		default:
@@ -408,16 +399,16 @@ void CDravelDeserializer::readSkinnedMeshBuffer(scene::ISkinnedMesh* mesh)
 		const long recordEnd = CurrentEnd;
 		switch (tag)
 		{
-		case TagMaterial:
+		case EDRT_MATERIAL:
 			material = readMaterial();
 			break;
-		case TagIndices:
+		case EDRT_INDICES:
 			if (!buffer)
 				buffer = mesh->addMeshBuffer();
 			if (buffer && buffer->Indices.empty())
 				readRecordBlock(this, buffer->Indices);
 			break;
-		case TagVertices:
+		case EDRT_VERTICES:
 			if (!buffer)
 				buffer = mesh->addMeshBuffer();
 			if (buffer)
@@ -426,7 +417,7 @@ void CDravelDeserializer::readSkinnedMeshBuffer(scene::ISkinnedMesh* mesh)
 				readRecordBlock(this, buffer->Vertices_Standard);
 			}
 			break;
-		case TagVertices2TCoords:
+		case EDRT_VERTICES_2TCOORDS:
 			if (!buffer)
 				buffer = mesh->addMeshBuffer();
 			if (buffer)
@@ -435,7 +426,7 @@ void CDravelDeserializer::readSkinnedMeshBuffer(scene::ISkinnedMesh* mesh)
 				readRecordBlock(this, buffer->Vertices_2TCoords);
 			}
 			break;
-		case TagVerticesTangents:
+		case EDRT_VERTICES_TANGENTS:
 			if (!buffer)
 				buffer = mesh->addMeshBuffer();
 			if (buffer)

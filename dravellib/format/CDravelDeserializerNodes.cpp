@@ -1,8 +1,10 @@
 // Node tree, node records, material records and behaviour record framing.
 #include "CDravelDeserializer.h"
-#include "CDravelNodeFactory.h"
-#include "CDravelMetaDataContainer.h"
-#include "CDravelBehaviourFactory.h"
+#include "DravelFormat.h"
+#include "DravelNodeTypes.h"
+#include "IDravelBehaviourFactory.h"
+#include "IDravelMetaDataCarrier.h"
+#include "IDravelSceneNodeFactory.h"
 #include "IDravelSerializationSupport.h"
 
 #include <cstring>
@@ -11,11 +13,7 @@ using namespace irr;
 
 namespace
 {
-	const u16 TagNodeRecord = 9;
-	const u16 TagNodePayload = 10;
-	const u16 TagMaterial = 11;
-	const u16 TagBehaviour = 25;
-	const u16 TagMetaData = 31;
+	using namespace DravelFormat;
 
 	//! The common fields every node record starts with.
 	struct SNodeHeader
@@ -136,7 +134,7 @@ void CDravelDeserializer::readNodeTree(scene::ISceneNode* root, scene::ISceneMan
 	const long end = CurrentEnd;
 	while (!isAtEnd() && getPos() < end)
 	{
-		if (readTag() == TagNodeRecord)
+		if (readTag() == EDRT_NODE_RECORD)
 			readNodeRecord(root, smgr, 0);
 		else
 			skipToRecordEnd();
@@ -145,7 +143,7 @@ void CDravelDeserializer::readNodeTree(scene::ISceneNode* root, scene::ISceneMan
 
 void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::ISceneManager* smgr, s32 depth)
 {
-	if (!parent || depth > CDravelNodeFactory::MaxNodeDepth)
+	if (!parent || depth > DravelFormat::MaxNodeDepth)
 	{
 		skipToRecordEnd();
 		return;
@@ -163,20 +161,21 @@ void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::IScen
 
 	scene::ISceneNode* lastNode = 0;
 	u32 materialIndex = 0;
-	CDravelMetaDataContainer* metaData = 0;
+	IDravelSerializationSupport* metaData = 0;
+	IDravelSceneNodeFactory* factory = IDravelSceneNodeFactory::find(smgr);
 
 	while (!isAtEnd() && getPos() < end)
 	{
 		switch (readTag())
 		{
-		case TagNodeRecord:
+		case EDRT_NODE_RECORD:
 			readNodeRecord(lastNode ? lastNode : parent, smgr, depth + 1);
 			break;
 
-		case TagNodePayload:
+		case EDRT_NODE_PAYLOAD:
 		{
-			scene::ISceneNode* node = CDravelNodeFactory::createNode(header.TypeCode, this, parent, smgr,
-				header.Id, header.Position);
+			scene::ISceneNode* node = factory ? factory->createDravelNode(header.TypeCode, this,
+				parent, smgr, header.Id, header.Position) : 0;
 			if (!node)
 			{
 				// The root record carries the scene's ambient light in place of a payload.
@@ -186,19 +185,21 @@ void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::IScen
 				break;
 			}
 			applyHeader(node, header);
-			if (IDravelSerializationSupport* payload = CDravelNodeFactory::getSerialization(node))
+			if (IDravelSerializationSupport* payload = DravelNodeType::getPayload(node))
 				payload->readPayload(this);
 			// Nodes join their parent on construction; adding them again would search
 			// the parent's whole child list, which makes wide trees quadratic.
 			if (node->getParent() != parent)
 				parent->addChild(node);
 			lastNode = node;
-			metaData = CDravelNodeFactory::getMetaData(node);
+			metaData = 0;
+			if (IDravelMetaDataCarrier* carrier = dynamic_cast<IDravelMetaDataCarrier*>(node))
+				metaData = carrier->getMetaDataPayload();
 			node->drop();
 			break;
 		}
 
-		case TagMaterial:
+		case EDRT_MATERIAL:
 		{
 			const video::SMaterial material = readMaterial();
 			if (lastNode && materialIndex < lastNode->getMaterialCount())
@@ -207,11 +208,11 @@ void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::IScen
 			break;
 		}
 
-		case TagBehaviour:
+		case EDRT_BEHAVIOUR:
 			readBehaviourRecord(lastNode, smgr);
 			break;
 
-		case TagMetaData:
+		case EDRT_METADATA:
 			if (metaData)
 			{
 				metaData->readPayload(this);
@@ -238,7 +239,8 @@ void CDravelDeserializer::readBehaviourRecord(scene::ISceneNode* node, scene::IS
 	const s32 typeId = readInt();
 	gui::ICursorControl* cursor = Device ? Device->getCursorControl() : 0;
 	IDravelSerializationSupport* payload = 0;
-	scene::ISceneNodeAnimator* behaviour = CDravelBehaviourFactory::createBehaviour(typeId, smgr, cursor, payload);
+	scene::ISceneNodeAnimator* behaviour =
+		IDravelBehaviourFactory::createFromRegistered(typeId, smgr, cursor, payload);
 	if (!behaviour)
 	{
 		skipToRecordEnd();

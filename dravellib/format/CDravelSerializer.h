@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DravelFormat.h"
+
 #include <irrlicht.h>
 #include <vector>
 #include <string>
@@ -20,7 +22,8 @@ public:
 
 	// --- framing -------------------------------------------------------------------
 	//! Writes magic, version and 4 reserved zero bytes.
-	void writeHeader(const char magic[4] = "drvl", const char version[4] = "0220");
+	void writeHeader(const char magic[4] = DravelFormat::Magic,
+		const char version[4] = DravelFormat::CurrentVersion);
 	//! Opens a record: writes the tag and a size placeholder.
 	void beginRecord(irr::u16 tag);
 	//! Closes the innermost open record and fills in its payload size.

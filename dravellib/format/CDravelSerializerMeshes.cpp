@@ -1,20 +1,14 @@
 // Write direction of the embedded mesh records: static meshes (tag 14 payloads), mesh
 // buffers (tag 15 payloads) and the skinned mesh layout of archive entries.
 #include "CDravelSerializer.h"
-#include "CSkinnedMeshRanges.h"
+#include "DravelFormat.h"
+#include "engine/CSkinnedMeshRanges.h"
 
 using namespace irr;
 
 namespace
 {
-	enum
-	{
-		TagMaterial = 11,
-		TagMeshBuffer = 15,
-		TagIndices = 16,
-		TagJoint = 33,
-		TagAnimationRange = 34
-	};
+	using namespace DravelFormat;
 
 	//! The vertex record tag of each engine vertex kind.
 	u16 vertexTag(video::E_VERTEX_TYPE type)
@@ -22,11 +16,11 @@ namespace
 		switch (type)
 		{
 		case video::EVT_2TCOORDS:
-			return 18;
+			return EDRT_VERTICES_2TCOORDS;
 		case video::EVT_TANGENTS:
-			return 19;
+			return EDRT_VERTICES_TANGENTS;
 		default:
-			return 17;
+			return EDRT_VERTICES;
 		}
 	}
 
@@ -70,7 +64,7 @@ void CDravelSerializer::writeStaticMesh(scene::IMesh* mesh)
 		scene::IMeshBuffer* buffer = mesh->getMeshBuffer(i);
 		if (!buffer)
 			continue;
-		beginRecord(TagMeshBuffer);
+		beginRecord(EDRT_MESH_BUFFER);
 		writeMeshBuffer(buffer);
 		endRecord();
 	}
@@ -83,7 +77,7 @@ void CDravelSerializer::writeMeshBuffer(scene::IMeshBuffer* buffer)
 		return;
 	writeBox(buffer->getBoundingBox());
 
-	beginRecord(TagMaterial);
+	beginRecord(EDRT_MATERIAL);
 	writeMaterial(buffer->getMaterial());
 	endRecord();
 
@@ -93,13 +87,13 @@ void CDravelSerializer::writeMeshBuffer(scene::IMeshBuffer* buffer)
 
 	if (buffer->getIndexType() == video::EIT_16BIT)
 	{
-		writeRecord(TagIndices, buffer->getIndices(), buffer->getIndexCount() * sizeof(u16));
+		writeRecord(EDRT_INDICES, buffer->getIndices(), buffer->getIndexCount() * sizeof(u16));
 	}
 	else
 	{
 		core::array<u16> narrowed;
 		if (narrowIndices(buffer, narrowed))
-			writeRecord(TagIndices, narrowed.const_pointer(), narrowed.size() * sizeof(u16));
+			writeRecord(EDRT_INDICES, narrowed.const_pointer(), narrowed.size() * sizeof(u16));
 	}
 }
 
@@ -113,7 +107,7 @@ void CDravelSerializer::writeSkinnedMesh(scene::ISkinnedMesh* mesh)
 	core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
 	for (u32 i = 0; i < buffers.size(); ++i)
 	{
-		beginRecord(TagMeshBuffer);
+		beginRecord(EDRT_MESH_BUFFER);
 		writeMeshBuffer(buffers[i]);
 		endRecord();
 	}
@@ -122,7 +116,7 @@ void CDravelSerializer::writeSkinnedMesh(scene::ISkinnedMesh* mesh)
 	for (u32 j = 0; j < joints.size(); ++j)
 	{
 		const scene::ISkinnedMesh::SJoint* joint = joints[j];
-		beginRecord(TagJoint);
+		beginRecord(EDRT_JOINT);
 		writeString(joint->Name);
 		writeMatrix(joint->LocalMatrix);
 		writeMatrix(joint->GlobalInversedMatrix);
@@ -164,7 +158,7 @@ void CDravelSerializer::writeSkinnedMesh(scene::ISkinnedMesh* mesh)
 	for (s32 i = 0; ranges && i < ranges->getRangeCount(); ++i)
 	{
 		const scene::SAnimationRange* range = ranges->getRange(i);
-		beginRecord(TagAnimationRange);
+		beginRecord(EDRT_ANIMATION_RANGE);
 		writeString(range->Name);
 		writeFloat(range->FirstFrame);
 		writeFloat(range->LastFrame);

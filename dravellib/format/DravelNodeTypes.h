@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IDravelSerializationSupport.h"
+
 #include <irrlicht.h>
 
 //! Node type codes of the document's node family. Four ASCII letters packed like the
@@ -24,6 +26,23 @@ namespace DravelNodeType
 	constexpr irr::scene::ESCENE_NODE_TYPE Overlay2D = make('d', '2', 'd', 'o');
 	constexpr irr::scene::ESCENE_NODE_TYPE Sound3D = make('d', '3', 'd', 's');
 	constexpr irr::scene::ESCENE_NODE_TYPE Hotspot = make('h', 's', 'p', 't');
+
+	//! True when the code names one of the document's node classes (all eleven codes,
+	//! whether or not their class is available yet).
+	constexpr bool isKnownCode(irr::u32 code)
+	{
+		return code == Mesh || code == SkyBox || code == AnimatedMesh || code == Camera
+			|| code == Light || code == Billboard || code == DummyTransformation || code == Path
+			|| code == Overlay2D || code == Sound3D || code == Hotspot;
+	}
+
+	//! The payload interface of a document node, or null for other nodes.
+	inline IDravelSerializationSupport* getPayload(irr::scene::ISceneNode* node)
+	{
+		if (!node || !isKnownCode(node->getType()))
+			return 0;
+		return dynamic_cast<IDravelSerializationSupport*>(node);
+	}
 
 	//! The four letters of a code, lowest byte first, as a terminated string
 	//! (a zero byte inside the code ends the text early).

@@ -1,6 +1,6 @@
 #include "CDravelMetaDataEntryRoomMesh.h"
-#include "CDravelDeserializer.h"
-#include "CDravelSerializer.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
 
 using namespace irr;
 

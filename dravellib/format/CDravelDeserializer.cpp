@@ -1,5 +1,6 @@
 #include "CDravelDeserializer.h"
-#include "ISoundEngine.h"
+#include "DravelFormat.h"
+#include "sound/ISoundEngine.h"
 
 #include <cstring>
 #include <new>
@@ -55,7 +56,7 @@ bool CDravelDeserializer::readHeader(char version[4])
 {
 	char magic[4] = { 0, 0, 0, 0 };
 	readBytes(magic, 4);
-	if (memcmp(magic, "drvl", 4) != 0 && memcmp(magic, "drvL", 4) != 0)
+	if (!DravelFormat::isMagic(magic))
 		return false;
 
 	char stored[4] = { 0, 0, 0, 0 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <irrlicht.h>
+
+class IBehaviourSceneHost;
+
+//! What the program asks of a document behaviour when its scene starts. Each behaviour
+//! class answers for itself; the program never decides by type id.
+class IDravelBehaviour
+{
+public:
+	virtual ~IDravelBehaviour() {}
+
+	//! Behaviours that test against the scene's world (collision response, on click,
+	//! game character) take the selector; the others ignore it.
+	virtual void setWorldSelector(irr::scene::ITriangleSelector* selector) {}
+
+	//! True when the behaviour, on the active camera, wants the mouse cursor hidden
+	//! (a camera behaviour in free-look mode).
+	virtual bool hidesCursor() const { return false; }
+
+	//! The running scene the behaviour belongs to; null when the scene is left for good.
+	virtual void setSceneHost(IBehaviourSceneHost* host) {}
+};
