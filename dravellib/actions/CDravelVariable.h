@@ -8,9 +8,9 @@ class CDravelVariable : public ITNVariable
 public:
 	CDravelVariable();
 
-	virtual const irr::c8* getName() const { return Name.c_str(); }
-	virtual const irr::core::stringc& getNameString() const { return Name; }
-	virtual void setName(const irr::c8* name);
+	const irr::c8* getName() const override { return Name.c_str(); }
+	const irr::core::stringc& getNameString() const override { return Name; }
+	void setName(const irr::c8* name) override;
 
 private:
 	irr::core::stringc Name;

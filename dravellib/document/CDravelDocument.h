@@ -39,7 +39,7 @@ public:
 
 	//! Grabs every non-null argument.
 	CDravelDocument(irr::IrrlichtDevice* device, irr::sound::ISoundEngine* soundEngine);
-	virtual ~CDravelDocument();
+	~CDravelDocument() override;
 
 	//! Reads the embedded files, then the scenes, settings, script and start index.
 	//! Returns one of E_LOAD_RESULT; a document that ends early keeps what was read.

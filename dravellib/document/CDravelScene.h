@@ -12,7 +12,7 @@ class CDravelScene : public virtual irr::IReferenceCounted
 public:
 	//! Grabs the scene manager when not null.
 	explicit CDravelScene(irr::scene::ISceneManager* sceneManager);
-	virtual ~CDravelScene();
+	~CDravelScene() override;
 
 	//! 0 for a 3D scene (also the base's answer), 1 for a panorama scene.
 	virtual irr::s32 getSceneType() const { return 0; }

@@ -23,7 +23,7 @@ class CSkinnedMeshRanges : public virtual IReferenceCounted
 {
 public:
 	CSkinnedMeshRanges();
-	virtual ~CSkinnedMeshRanges();
+	~CSkinnedMeshRanges() override;
 
 	s32 getRangeCount() const;
 

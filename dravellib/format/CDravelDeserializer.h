@@ -28,7 +28,7 @@ public:
 	//! Grabs every non-null argument.
 	CDravelDeserializer(irr::io::IReadFile* file, irr::IrrlichtDevice* device,
 		irr::sound::ISoundEngine* soundEngine);
-	virtual ~CDravelDeserializer();
+	~CDravelDeserializer() override;
 
 	// --- framing -------------------------------------------------------------------
 	//! Reads the magic ("drvl" or "drvL"), the 4-byte version and 4 ignored bytes.

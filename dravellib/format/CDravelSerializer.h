@@ -18,7 +18,7 @@ class CDravelSerializer : public virtual irr::IReferenceCounted
 {
 public:
 	CDravelSerializer();
-	virtual ~CDravelSerializer();
+	~CDravelSerializer() override;
 
 	// --- framing -------------------------------------------------------------------
 	//! Writes magic, version and 4 reserved zero bytes.

@@ -21,35 +21,35 @@ public:
 		irr::scene::ISceneManager* mgr, irr::s32 id,
 		const irr::core::vector3df& position = irr::core::vector3df(0, 0, 0),
 		const irr::core::vector3df& lookat = irr::core::vector3df(0, 0, 100));
-	virtual ~CDravelCameraSceneNode();
+	~CDravelCameraSceneNode() override;
 
 	// --- camera --------------------------------------------------------------------------
-	virtual void setProjectionMatrix(const irr::core::matrix4& projection, bool isOrthogonal = false);
-	virtual const irr::core::matrix4& getProjectionMatrix() const;
-	virtual const irr::core::matrix4& getViewMatrix() const;
-	virtual void setViewMatrixAffector(const irr::core::matrix4& affector);
-	virtual const irr::core::matrix4& getViewMatrixAffector() const;
-	virtual bool OnEvent(const irr::SEvent& event);
+	void setProjectionMatrix(const irr::core::matrix4& projection, bool isOrthogonal = false) override;
+	const irr::core::matrix4& getProjectionMatrix() const override;
+	const irr::core::matrix4& getViewMatrix() const override;
+	void setViewMatrixAffector(const irr::core::matrix4& affector) override;
+	const irr::core::matrix4& getViewMatrixAffector() const override;
+	bool OnEvent(const irr::SEvent& event) override;
 	//! With target and rotation bound, also turns the node to face the target.
-	virtual void setTarget(const irr::core::vector3df& pos);
+	void setTarget(const irr::core::vector3df& pos) override;
 	//! With target and rotation bound, also moves the target along the new +Z axis.
-	virtual void setRotation(const irr::core::vector3df& rotation);
-	virtual const irr::core::vector3df& getTarget() const;
-	virtual void setUpVector(const irr::core::vector3df& pos);
-	virtual const irr::core::vector3df& getUpVector() const;
-	virtual irr::f32 getNearValue() const;
-	virtual irr::f32 getFarValue() const;
-	virtual irr::f32 getAspectRatio() const;
-	virtual irr::f32 getFOV() const;
-	virtual void setNearValue(irr::f32 zn);
-	virtual void setFarValue(irr::f32 zf);
-	virtual void setAspectRatio(irr::f32 aspect);
-	virtual void setFOV(irr::f32 fovy);
-	virtual const irr::scene::SViewFrustum* getViewFrustum() const;
-	virtual void setInputReceiverEnabled(bool enabled);
-	virtual bool isInputReceiverEnabled() const;
-	virtual void bindTargetAndRotation(bool bound);
-	virtual bool getTargetAndRotationBinding(void) const;
+	void setRotation(const irr::core::vector3df& rotation) override;
+	const irr::core::vector3df& getTarget() const override;
+	void setUpVector(const irr::core::vector3df& pos) override;
+	const irr::core::vector3df& getUpVector() const override;
+	irr::f32 getNearValue() const override;
+	irr::f32 getFarValue() const override;
+	irr::f32 getAspectRatio() const override;
+	irr::f32 getFOV() const override;
+	void setNearValue(irr::f32 zn) override;
+	void setFarValue(irr::f32 zf) override;
+	void setAspectRatio(irr::f32 aspect) override;
+	void setFOV(irr::f32 fovy) override;
+	const irr::scene::SViewFrustum* getViewFrustum() const override;
+	void setInputReceiverEnabled(bool enabled) override;
+	bool isInputReceiverEnabled() const override;
+	void bindTargetAndRotation(bool bound) override;
+	bool getTargetAndRotationBinding(void) const override;
 
 	//! Sets the size of the camera's symbol, which gives the node its box: a cube whose
 	//! half-size is (width + height) / 6. A zero side counts as 1.
@@ -67,22 +67,22 @@ public:
 	void takeAspectFromScreen();
 
 	// --- scene node ------------------------------------------------------------------------
-	virtual void OnRegisterSceneNode();
-	virtual void render();
-	virtual const irr::core::aabbox3d<irr::f32>& getBoundingBox() const;
-	virtual irr::video::SMaterial& getMaterial(irr::u32 i);
-	virtual irr::u32 getMaterialCount() const;
-	virtual irr::scene::ESCENE_NODE_TYPE getType() const;
-	virtual void serializeAttributes(irr::io::IAttributes* out,
-		irr::io::SAttributeReadWriteOptions* options = 0) const;
-	virtual void deserializeAttributes(irr::io::IAttributes* in,
-		irr::io::SAttributeReadWriteOptions* options = 0);
-	virtual irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-		irr::scene::ISceneManager* newManager = 0);
+	void OnRegisterSceneNode() override;
+	void render() override;
+	const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override;
+	irr::video::SMaterial& getMaterial(irr::u32 i) override;
+	irr::u32 getMaterialCount() const override;
+	irr::scene::ESCENE_NODE_TYPE getType() const override;
+	void serializeAttributes(irr::io::IAttributes* out,
+		irr::io::SAttributeReadWriteOptions* options = 0) const override;
+	void deserializeAttributes(irr::io::IAttributes* in,
+		irr::io::SAttributeReadWriteOptions* options = 0) override;
+	irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+		irr::scene::ISceneManager* newManager = 0) override;
 
 	// --- payload -------------------------------------------------------------------------
-	virtual void writePayload(CDravelSerializer* writer);
-	virtual void readPayload(CDravelDeserializer* reader);
+	void writePayload(CDravelSerializer* writer) override;
+	void readPayload(CDravelDeserializer* reader) override;
 
 	//! Literals of the "AspectRatio" property, index 0 standing for automatic.
 	static const char* const AspectRatioNames[];

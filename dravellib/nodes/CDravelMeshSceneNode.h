@@ -32,12 +32,12 @@ public:
 		const irr::core::vector3df& rotation = irr::core::vector3df(0, 0, 0),
 		const irr::core::vector3df& scale = irr::core::vector3df(1, 1, 1),
 		irr::scene::IMesh* mesh = 0);
-	virtual ~CDravelMeshSceneNode();
+	~CDravelMeshSceneNode() override;
 
 	// --- mesh --------------------------------------------------------------------------
 	//! Shares the mesh and copies its buffer materials; a null mesh is ignored.
-	virtual void setMesh(irr::scene::IMesh* mesh);
-	virtual irr::scene::IMesh* getMesh();
+	void setMesh(irr::scene::IMesh* mesh) override;
+	irr::scene::IMesh* getMesh() override;
 	//! Makes the mesh the node's private mesh (null leaves the node without a mesh).
 	virtual void setOwnedMesh(irr::scene::IMesh* mesh);
 	//! True: give the node a new, empty private mesh (unless it owns one already).
@@ -45,12 +45,12 @@ public:
 	void setOwnedEmptyMesh(bool own);
 	bool ownsMesh() const { return OwnedMesh != 0; }
 
-	virtual void setReadOnlyMaterials(bool readonly);
-	virtual bool isReadOnlyMaterials() const;
+	void setReadOnlyMaterials(bool readonly) override;
+	bool isReadOnlyMaterials() const override;
 	//! Shadow volumes are not offered by this node.
-	virtual irr::scene::IShadowVolumeSceneNode* addShadowVolumeSceneNode(
+	irr::scene::IShadowVolumeSceneNode* addShadowVolumeSceneNode(
 		const irr::scene::IMesh* shadowMesh = 0, irr::s32 id = -1,
-		bool zfailmethod = true, irr::f32 infinity = 1000.0f);
+		bool zfailmethod = true, irr::f32 infinity = 1000.0f) override;
 
 	// --- document flags ------------------------------------------------------------------
 	//! The mesh takes part in the scene's collision world.
@@ -72,22 +72,22 @@ public:
 	IDravelSerializationSupport* getMetaDataPayload() override;
 
 	// --- scene node ------------------------------------------------------------------------
-	virtual void OnRegisterSceneNode();
-	virtual void render();
-	virtual const irr::core::aabbox3d<irr::f32>& getBoundingBox() const;
-	virtual irr::video::SMaterial& getMaterial(irr::u32 i);
-	virtual irr::u32 getMaterialCount() const;
-	virtual irr::scene::ESCENE_NODE_TYPE getType() const;
-	virtual void serializeAttributes(irr::io::IAttributes* out,
-		irr::io::SAttributeReadWriteOptions* options = 0) const;
-	virtual void deserializeAttributes(irr::io::IAttributes* in,
-		irr::io::SAttributeReadWriteOptions* options = 0);
-	virtual irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-		irr::scene::ISceneManager* newManager = 0);
+	void OnRegisterSceneNode() override;
+	void render() override;
+	const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override;
+	irr::video::SMaterial& getMaterial(irr::u32 i) override;
+	irr::u32 getMaterialCount() const override;
+	irr::scene::ESCENE_NODE_TYPE getType() const override;
+	void serializeAttributes(irr::io::IAttributes* out,
+		irr::io::SAttributeReadWriteOptions* options = 0) const override;
+	void deserializeAttributes(irr::io::IAttributes* in,
+		irr::io::SAttributeReadWriteOptions* options = 0) override;
+	irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+		irr::scene::ISceneManager* newManager = 0) override;
 
 	// --- payload -------------------------------------------------------------------------
-	virtual void writePayload(CDravelSerializer* writer);
-	virtual void readPayload(CDravelDeserializer* reader);
+	void writePayload(CDravelSerializer* writer) override;
+	void readPayload(CDravelDeserializer* reader) override;
 
 protected:
 	//! The container's payload pair, which is not virtual, as a record payload. Writes

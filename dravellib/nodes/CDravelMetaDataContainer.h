@@ -19,14 +19,14 @@ public:
 	};
 
 	CDravelMetaDataContainer();
-	virtual ~CDravelMetaDataContainer();
+	~CDravelMetaDataContainer() override;
 
-	virtual irr::s32 getEntryCount() const;
-	virtual IDravelMetaDataEntry* getEntry(irr::s32 index) const;
-	virtual void addEntry(IDravelMetaDataEntry* entry);
-	virtual void removeEntry(IDravelMetaDataEntry* entry);
-	virtual IDravelMetaDataEntry* createEntry(irr::s32 type);
-	virtual void copyFrom(const IDravelMetaDataContainer* other);
+	irr::s32 getEntryCount() const override;
+	IDravelMetaDataEntry* getEntry(irr::s32 index) const override;
+	void addEntry(IDravelMetaDataEntry* entry) override;
+	void removeEntry(IDravelMetaDataEntry* entry) override;
+	IDravelMetaDataEntry* createEntry(irr::s32 type) override;
+	void copyFrom(const IDravelMetaDataContainer* other) override;
 
 	//! Writes the whole tag 31 record (header included): one tag 32 record per entry,
 	//! each the entry type followed by the entry's payload.

@@ -10,12 +10,12 @@ public:
 	enum { Type = 0, CellTextureCount = 21 };
 
 	CDravelMetaDataEntryRoomMesh();
-	virtual ~CDravelMetaDataEntryRoomMesh();
+	~CDravelMetaDataEntryRoomMesh() override;
 
-	virtual irr::s32 getType() const { return Type; }
-	virtual void writePayload(CDravelSerializer* writer);
-	virtual void readPayload(CDravelDeserializer* reader);
-	virtual IDravelMetaDataEntry* clone() const;
+	irr::s32 getType() const override { return Type; }
+	void writePayload(CDravelSerializer* writer) override;
+	void readPayload(CDravelDeserializer* reader) override;
+	IDravelMetaDataEntry* clone() const override;
 
 	irr::s32 getGridWidth() const { return GridWidth; }
 	irr::s32 getGridHeight() const { return GridHeight; }

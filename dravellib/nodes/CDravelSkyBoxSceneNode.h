@@ -20,17 +20,17 @@ public:
 
 	//! Installs the mesh as the mesh node does, then clamps the first texture layer of
 	//! every buffer material to the edge.
-	virtual void setOwnedMesh(irr::scene::IMesh* mesh);
+	void setOwnedMesh(irr::scene::IMesh* mesh) override;
 
-	virtual void OnRegisterSceneNode();
-	virtual void render();
-	virtual irr::scene::ESCENE_NODE_TYPE getType() const;
-	virtual void serializeAttributes(irr::io::IAttributes* out,
-		irr::io::SAttributeReadWriteOptions* options = 0) const;
-	virtual void deserializeAttributes(irr::io::IAttributes* in,
-		irr::io::SAttributeReadWriteOptions* options = 0);
-	virtual irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-		irr::scene::ISceneManager* newManager = 0);
+	void OnRegisterSceneNode() override;
+	void render() override;
+	irr::scene::ESCENE_NODE_TYPE getType() const override;
+	void serializeAttributes(irr::io::IAttributes* out,
+		irr::io::SAttributeReadWriteOptions* options = 0) const override;
+	void deserializeAttributes(irr::io::IAttributes* in,
+		irr::io::SAttributeReadWriteOptions* options = 0) override;
+	irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+		irr::scene::ISceneManager* newManager = 0) override;
 
 	//! Buffer index of each face in the cube.
 	enum EFace { FACE_FRONT = 0, FACE_LEFT, FACE_BACK, FACE_RIGHT, FACE_TOP, FACE_BOTTOM };

@@ -10,7 +10,7 @@ class CDravelDeserializer;
 class IDravelMetaDataEntry : public virtual irr::IReferenceCounted
 {
 public:
-	virtual ~IDravelMetaDataEntry() {}
+	~IDravelMetaDataEntry() override {}
 
 	//! The entry type number stored in front of the payload.
 	virtual irr::s32 getType() const = 0;

@@ -18,7 +18,7 @@ public:
 	//! default the per-user one.
 	CStagehandServices(IrrlichtDevice* device, sound::ISoundEngine* soundEngine,
 		const std::string& settingsPath = CSettingsStore::getDefaultPath());
-	virtual ~CStagehandServices();
+	~CStagehandServices() override;
 
 	void setDocument(CDravelDocument* document) override { Document = document; }
 	CDravelDocument* getDocument() const override { return Document; }

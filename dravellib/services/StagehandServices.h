@@ -24,7 +24,7 @@ public:
 	//! destroying it hands that role back to the newest object still alive, so the
 	//! accessor never returns a destroyed object.
 	StagehandServices();
-	virtual ~StagehandServices();
+	~StagehandServices() override;
 
 	//! The document is not grabbed; the player keeps it for the whole run.
 	virtual void setDocument(CDravelDocument* document) = 0;
