@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 
-namespace tsq {
+namespace tsq
+{
 
 // ---------------------------------------------------------------------------
 // Tables: open addressing with linear probing. An empty slot has a null key
@@ -19,18 +20,26 @@ static inline uint32_t mixBits(uint64_t x)
 
 uint32_t Table::hashOf(const Value& key)
 {
-	switch (key.type) {
-	case TSQ_STRING: return key.s->hash;
-	case TSQ_INTEGER: return (uint32_t)key.i * 2654435761u;
-	case TSQ_FLOAT: return mixBits((uint32_t)key.i + 0x9e3779b9u);
-	case TSQ_BOOL: return (uint32_t)key.i + 7;
-	default: return mixBits((uint64_t)(uintptr_t)key.p);
+	switch (key.type)
+	{
+	case TSQ_STRING:
+		return key.s->hash;
+	case TSQ_INTEGER:
+		return (uint32_t)key.i * 2654435761u;
+	case TSQ_FLOAT:
+		return mixBits((uint32_t)key.i + 0x9e3779b9u);
+	case TSQ_BOOL:
+		return (uint32_t)key.i + 7;
+	default:
+		return mixBits((uint64_t)(uintptr_t)key.p);
 	}
 }
 
 static inline bool keyEquals(const Value& a, const Value& b)
 {
-	return a.type == b.type && (a.type == TSQ_INTEGER || a.type == TSQ_FLOAT || a.type == TSQ_BOOL ? a.i == b.i : a.p == b.p);
+	return a.type == b.type &&
+	       (a.type == TSQ_INTEGER || a.type == TSQ_FLOAT || a.type == TSQ_BOOL ? a.i == b.i
+	                                                                           : a.p == b.p);
 }
 
 TNode* Table::find(const Value& key) const
@@ -39,12 +48,16 @@ TNode* Table::find(const Value& key) const
 		return nullptr;
 	uint32_t mask = cap - 1;
 	uint32_t i = hashOf(key) & mask;
-	for (;;) {
+	for (;;)
+	{
 		TNode* n = &nodes[i];
-		if (n->key.type == TSQ_NULL) {
+		if (n->key.type == TSQ_NULL)
+		{
 			if (n->val.type == TSQ_NULL)
 				return nullptr;
-		} else if (keyEquals(n->key, key)) {
+		}
+		else if (keyEquals(n->key, key))
+		{
 			return n;
 		}
 		i = (i + 1) & mask;
@@ -69,7 +82,8 @@ void Table::resize(uint32_t newcap)
 	count = 0;
 	used = 0;
 	uint32_t mask = cap - 1;
-	for (uint32_t j = 0; j < oldcap; ++j) {
+	for (uint32_t j = 0; j < oldcap; ++j)
+	{
 		if (old[j].key.type == TSQ_NULL)
 			continue;
 		uint32_t i = hashOf(old[j].key) & mask;
@@ -85,11 +99,13 @@ void Table::resize(uint32_t newcap)
 void Table::set(const Value& key, const Value& val)
 {
 	TNode* n = find(key);
-	if (n) {
+	if (n)
+	{
 		n->val = val;
 		return;
 	}
-	if ((used + 1) * 4 > cap * 3) {
+	if ((used + 1) * 4 > cap * 3)
+	{
 		// rehash to twice the live count: drops tombstones, so tables with
 		// constant churn do not grow
 		uint32_t want = 4;
@@ -156,7 +172,8 @@ static uint32_t hashBytes(const char* s, size_t len)
 {
 	uint64_t h = 0x9E3779B97F4A7C15ULL ^ (uint64_t)len;
 	size_t i = 0;
-	for (; i + 8 <= len; i += 8) {
+	for (; i + 8 <= len; i += 8)
+	{
 		uint64_t w;
 		memcpy(&w, s + i, 8);
 		h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
@@ -173,9 +190,11 @@ static uint32_t hashBytes(const char* s, size_t len)
 void SharedState::resizeStrings(uint32_t cap)
 {
 	String** fresh = new String*[cap]();
-	for (uint32_t i = 0; i < stringCap; ++i) {
+	for (uint32_t i = 0; i < stringCap; ++i)
+	{
 		String* s = strings[i];
-		while (s) {
+		while (s)
+		{
 			String* next = s->hnext;
 			uint32_t b = s->hash & (cap - 1);
 			s->hnext = fresh[b];
@@ -244,7 +263,8 @@ WeakRef* SharedState::weakRefOf(const Value& v)
 
 static inline void markValue(std::vector<GCObj*>& gray, const Value& v)
 {
-	if (v.isRef() && v.o && !v.o->marked) {
+	if (v.isRef() && v.o && !v.o->marked)
+	{
 		v.o->marked = 1;
 		gray.push_back(v.o);
 	}
@@ -252,7 +272,8 @@ static inline void markValue(std::vector<GCObj*>& gray, const Value& v)
 
 static inline void markObj(std::vector<GCObj*>& gray, GCObj* o)
 {
-	if (o && !o->marked) {
+	if (o && !o->marked)
+	{
 		o->marked = 1;
 		gray.push_back(o);
 	}
@@ -260,12 +281,15 @@ static inline void markObj(std::vector<GCObj*>& gray, GCObj* o)
 
 static size_t traverse(std::vector<GCObj*>& gray, GCObj* o)
 {
-	switch (o->otype) {
+	switch (o->otype)
+	{
 	case TSQ_STRING:
 		return sizeof(String) + ((String*)o)->len;
-	case TSQ_TABLE: {
+	case TSQ_TABLE:
+	{
 		Table* t = (Table*)o;
-		for (uint32_t i = 0; i < t->cap; ++i) {
+		for (uint32_t i = 0; i < t->cap; ++i)
+		{
 			if (t->nodes[i].key.type == TSQ_NULL)
 				continue;
 			markValue(gray, t->nodes[i].key);
@@ -274,13 +298,15 @@ static size_t traverse(std::vector<GCObj*>& gray, GCObj* o)
 		markObj(gray, t->delegate);
 		return sizeof(Table) + t->cap * sizeof(TNode);
 	}
-	case TSQ_ARRAY: {
+	case TSQ_ARRAY:
+	{
 		Array* a = (Array*)o;
 		for (const Value& v : a->v)
 			markValue(gray, v);
 		return sizeof(Array) + a->v.capacity() * sizeof(Value);
 	}
-	case TSQ_FUNCPROTO: {
+	case TSQ_FUNCPROTO:
+	{
 		FuncProto* p = (FuncProto*)o;
 		for (const Value& v : p->consts)
 			markValue(gray, v);
@@ -296,7 +322,8 @@ static size_t traverse(std::vector<GCObj*>& gray, GCObj* o)
 		markObj(gray, p->source);
 		return sizeof(FuncProto) + p->code.size() * 12 + p->consts.size() * 16;
 	}
-	case TSQ_CLOSURE: {
+	case TSQ_CLOSURE:
+	{
 		Closure* c = (Closure*)o;
 		markObj(gray, c->proto);
 		markObj(gray, c->env);
@@ -306,7 +333,8 @@ static size_t traverse(std::vector<GCObj*>& gray, GCObj* o)
 			markValue(gray, v);
 		return sizeof(Closure) + (c->outers.size() + c->defaults.size()) * sizeof(Value);
 	}
-	case TSQ_NATIVECLOSURE: {
+	case TSQ_NATIVECLOSURE:
+	{
 		NativeClosure* c = (NativeClosure*)o;
 		markObj(gray, c->name);
 		markObj(gray, c->env);
@@ -314,15 +342,18 @@ static size_t traverse(std::vector<GCObj*>& gray, GCObj* o)
 			markValue(gray, v);
 		return sizeof(NativeClosure);
 	}
-	case TSQ_CLASS: {
+	case TSQ_CLASS:
+	{
 		Class* c = (Class*)o;
 		markObj(gray, c->base);
 		markObj(gray, c->members);
-		for (const ClassMember& m : c->fields) {
+		for (const ClassMember& m : c->fields)
+		{
 			markValue(gray, m.val);
 			markValue(gray, m.attrs);
 		}
-		for (const ClassMember& m : c->methods) {
+		for (const ClassMember& m : c->methods)
+		{
 			markValue(gray, m.val);
 			markValue(gray, m.attrs);
 		}
@@ -332,14 +363,16 @@ static size_t traverse(std::vector<GCObj*>& gray, GCObj* o)
 		markValue(gray, c->ctor);
 		return sizeof(Class) + (c->fields.size() + c->methods.size()) * sizeof(ClassMember);
 	}
-	case TSQ_INSTANCE: {
+	case TSQ_INSTANCE:
+	{
 		Instance* in = (Instance*)o;
 		markObj(gray, in->cls);
 		for (const Value& v : in->values)
 			markValue(gray, v);
 		return sizeof(Instance) + in->values.size() * sizeof(Value) + in->udsize;
 	}
-	case TSQ_GENERATOR: {
+	case TSQ_GENERATOR:
+	{
 		Generator* g = (Generator*)o;
 		markObj(gray, g->closure);
 		for (const Value& v : g->stack)
@@ -348,14 +381,16 @@ static size_t traverse(std::vector<GCObj*>& gray, GCObj* o)
 			markValue(gray, v);
 		return sizeof(Generator) + g->stack.size() * sizeof(Value);
 	}
-	case TSQ_USERDATA: {
+	case TSQ_USERDATA:
+	{
 		UserData* u = (UserData*)o;
 		markObj(gray, u->delegate);
 		return sizeof(UserData) + u->size;
 	}
 	case TSQ_WEAKREF:
 		return sizeof(WeakRef);
-	case TSQ_THREAD: {
+	case TSQ_THREAD:
+	{
 		TsqVM* v = (TsqVM*)o;
 		// whole frame windows are marked: a native call lowers `top` below its
 		// caller's registers, which must stay valid for when it returns
@@ -369,7 +404,8 @@ static size_t traverse(std::vector<GCObj*>& gray, GCObj* o)
 			markValue(gray, v->stack[i]);
 		for (const Value& x : v->vargs)
 			markValue(gray, x);
-		for (const CallInfo& c : v->frames) {
+		for (const CallInfo& c : v->frames)
+		{
 			markObj(gray, c.closure);
 			markObj(gray, c.native);
 			markObj(gray, c.gen);
@@ -386,7 +422,8 @@ static size_t traverse(std::vector<GCObj*>& gray, GCObj* o)
 
 void SharedState::markRoots(std::vector<GCObj*>& gray)
 {
-	if (mainVM) {
+	if (mainVM)
+	{
 		mainVM->marked = 1;
 		gray.push_back(mainVM);
 	}
@@ -406,15 +443,20 @@ void SharedState::markRoots(std::vector<GCObj*>& gray)
 
 void SharedState::freeObject(GCObj* o)
 {
-	if (o->otype == TSQ_USERDATA) {
+	if (o->otype == TSQ_USERDATA)
+	{
 		UserData* u = (UserData*)o;
 		if (u->hook)
 			u->hook(u->data, (TsqInteger)u->size);
-	} else if (o->otype == TSQ_INSTANCE) {
+	}
+	else if (o->otype == TSQ_INSTANCE)
+	{
 		Instance* in = (Instance*)o;
 		if (in->hook && in->up)
 			in->hook(in->up, in->udsize);
-	} else if (o->otype == TSQ_CLASS) {
+	}
+	else if (o->otype == TSQ_CLASS)
+	{
 		Class* c = (Class*)o;
 		if (c->hook)
 			c->hook(c->typetag, 0);
@@ -431,32 +473,41 @@ int SharedState::collect()
 	gray.reserve(256);
 	markRoots(gray);
 	size_t live = 0;
-	while (!gray.empty()) {
+	while (!gray.empty())
+	{
 		GCObj* o = gray.back();
 		gray.pop_back();
 		live += traverse(gray, o);
 	}
 	// weak references to dying objects read as null from now on
-	for (GCObj* o = objects; o; o = o->gcnext) {
-		if (!o->marked && o->weak) {
+	for (GCObj* o = objects; o; o = o->gcnext)
+	{
+		if (!o->marked && o->weak)
+		{
 			if (o->weak->marked)
 				o->weak->target = Value();
 			o->weak = nullptr;
 		}
-		if (!o->marked && o->otype == TSQ_WEAKREF) {
+		if (!o->marked && o->otype == TSQ_WEAKREF)
+		{
 			WeakRef* w = (WeakRef*)o;
 			if (w->target.isRef() && w->target.o && w->target.o->weak == w)
 				w->target.o->weak = nullptr;
 		}
 	}
 	// drop dead strings from the intern table
-	for (uint32_t i = 0; i < stringCap; ++i) {
+	for (uint32_t i = 0; i < stringCap; ++i)
+	{
 		String** pp = &strings[i];
-		while (*pp) {
-			if (!(*pp)->marked) {
+		while (*pp)
+		{
+			if (!(*pp)->marked)
+			{
 				*pp = (*pp)->hnext;
 				--stringCount;
-			} else {
+			}
+			else
+			{
 				pp = &(*pp)->hnext;
 			}
 		}
@@ -464,19 +515,24 @@ int SharedState::collect()
 	int freed = 0;
 	GCObj** pp = &objects;
 	std::vector<GCObj*> dead;
-	while (*pp) {
+	while (*pp)
+	{
 		GCObj* o = *pp;
-		if (!o->marked) {
+		if (!o->marked)
+		{
 			*pp = o->gcnext;
 			dead.push_back(o);
-		} else {
+		}
+		else
+		{
 			o->marked = 0;
 			pp = &o->gcnext;
 		}
 	}
 	if (mainVM)
 		mainVM->marked = 0;
-	for (GCObj* o : dead) {
+	for (GCObj* o : dead)
+	{
 		freeObject(o);
 		++freed;
 	}
@@ -492,7 +548,8 @@ void SharedState::freeAll()
 {
 	GCObj* o = objects;
 	objects = nullptr;
-	while (o) {
+	while (o)
+	{
 		GCObj* next = o->gcnext;
 		freeObject(o);
 		o = next;
@@ -503,4 +560,4 @@ void SharedState::freeAll()
 	stringCount = 0;
 }
 
-}  // namespace tsq
+} // namespace tsq

@@ -8,19 +8,31 @@
 #include <string>
 #include <unordered_map>
 
-namespace tsq {
+namespace tsq
+{
 
-enum DefaultDelegate {
-	DD_TABLE, DD_ARRAY, DD_STRING, DD_NUMBER, DD_CLOSURE, DD_GENERATOR, DD_THREAD, DD_CLASS,
-	DD_INSTANCE, DD_WEAKREF, DD_COUNT
+enum DefaultDelegate
+{
+	DD_TABLE,
+	DD_ARRAY,
+	DD_STRING,
+	DD_NUMBER,
+	DD_CLOSURE,
+	DD_GENERATOR,
+	DD_THREAD,
+	DD_CLASS,
+	DD_INSTANCE,
+	DD_WEAKREF,
+	DD_COUNT
 };
 
-struct SharedState {
+struct SharedState
+{
 	// heap
 	GCObj* objects = nullptr;
 	size_t objectCount = 0;
-	size_t allocated = 0;      // rough bytes allocated since the last collection
-	size_t threshold = 0;      // collect when `allocated` exceeds it
+	size_t allocated = 0; // rough bytes allocated since the last collection
+	size_t threshold = 0; // collect when `allocated` exceeds it
 	size_t liveEstimate = 0;
 	bool collecting = false;
 
@@ -39,7 +51,7 @@ struct SharedState {
 	bool debugInfo = false;
 	bool notifyAll = false;
 	int cdepth = 0;
-	uint32_t nextClassId = 1;  // nested interpreter invocations across all threads
+	uint32_t nextClassId = 1; // nested interpreter invocations across all threads
 
 	Table* delegates[DD_COUNT] = {};
 	String* metaNames[MT_COUNT] = {};
@@ -56,7 +68,8 @@ struct SharedState {
 	String* intern(const char* s) { return intern(s, strlen(s)); }
 
 	// Registers a new heap object with the collector.
-	template <class T> T* track(T* o, size_t bytes = sizeof(T))
+	template <class T>
+	T* track(T* o, size_t bytes = sizeof(T))
 	{
 		o->gcnext = objects;
 		objects = o;
@@ -67,9 +80,15 @@ struct SharedState {
 	void addDebt(size_t bytes) { allocated += bytes; }
 #ifdef TSQ_GC_STRESS
 	// diagnostic builds collect at every safe point to expose unrooted values
-	bool wantsCollect() const { return true; }
+	bool wantsCollect() const
+	{
+		return true;
+	}
 #else
-	bool wantsCollect() const { return allocated > threshold; }
+	bool wantsCollect() const
+	{
+		return allocated > threshold;
+	}
 #endif
 
 	Table* newTable(uint32_t hint = 0);
@@ -87,4 +106,4 @@ private:
 	void freeObject(GCObj* o);
 };
 
-}  // namespace tsq
+} // namespace tsq
