@@ -1,4 +1,4 @@
-// Single-pass compiler from source text to register bytecode.
+// Single-pass compiler from source text to register bytecode (parser and code emitter).
 #pragma once
 
 #include "SqObjects.h"
