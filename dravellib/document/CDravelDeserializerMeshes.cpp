@@ -220,6 +220,23 @@ namespace
 		range->Speed = reader->readFloat();
 	}
 
+	//! Removes the items for which keep is false, keeping the order of the rest, in one
+	//! pass: a document may hold millions of them, too many to erase one at a time.
+	template <class T, class TKeep>
+	void keepOnly(core::array<T>& items, TKeep keep)
+	{
+		u32 kept = 0;
+		for (u32 i = 0; i < items.size(); ++i)
+		{
+			if (!keep(items[i]))
+				continue;
+			if (kept != i)
+				items[kept] = items[i];
+			++kept;
+		}
+		items.set_used(kept);
+	}
+
 	//! The engine's skinning step indexes buffers by the joints' attached buffer numbers
 	//! without checking them: numbers that name no buffer are removed.
 	void dropInvalidAttachments(scene::ISkinnedMesh* mesh)
@@ -227,32 +244,24 @@ namespace
 		const u32 bufferCount = mesh->getMeshBuffers().size();
 		core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
 		for (u32 j = 0; j < joints.size(); ++j)
-		{
-			core::array<u32>& attached = joints[j]->AttachedMeshes;
-			for (u32 i = attached.size(); i > 0; --i)
-				if (attached[i - 1] >= bufferCount)
-					attached.erase(i - 1);
-		}
+			keepOnly(joints[j]->AttachedMeshes, [bufferCount](u32 buffer) { return buffer < bufferCount; });
 	}
 
 	//! The engine's finalize step resets a weight that names a missing buffer or vertex to
-	//! buffer 0, vertex 0. Weights for which even that target does not exist (no buffers,
-	//! or an empty buffer) are removed so that the reset never leaves a dangling weight.
+	//! buffer 0, vertex 0, and then reads that vertex without checking it. A weight whose
+	//! own target is missing is therefore kept only when buffer 0 has a vertex 0; otherwise
+	//! it is removed, so that neither finalize nor skinning reads a vertex that is not there.
 	void dropUnrepairableWeights(scene::ISkinnedMesh* mesh)
 	{
-		core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
+		const core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
+		if (!buffers.empty() && buffers[0]->getVertexCount() > 0)
+			return;
 		core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
 		for (u32 j = 0; j < joints.size(); ++j)
-		{
-			core::array<scene::ISkinnedMesh::SWeight>& weights = joints[j]->Weights;
-			for (u32 i = weights.size(); i > 0; --i)
-			{
-				const scene::ISkinnedMesh::SWeight& weight = weights[i - 1];
-				const u32 target = weight.buffer_id < buffers.size() ? weight.buffer_id : 0;
-				if (target >= buffers.size() || buffers[target]->getVertexCount() == 0)
-					weights.erase(i - 1);
-			}
-		}
+			keepOnly(joints[j]->Weights, [&buffers](const scene::ISkinnedMesh::SWeight& weight) {
+				return weight.buffer_id < buffers.size() &&
+					weight.vertex_id < buffers[weight.buffer_id]->getVertexCount();
+			});
 	}
 }
 

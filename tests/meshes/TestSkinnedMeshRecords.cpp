@@ -271,6 +271,28 @@ TEST(SkinnedMeshRecord, RepairsReferencesToMissingBuffersAndVertices)
 		mesh->skinMesh();
 		mesh->drop();
 	}
+	{
+		// The engine resets a bad weight to buffer 0, vertex 0, which here does not exist
+		// although the weight's own buffer does.
+		SCOPED_TRACE("bad weights while buffer 0 has no vertices");
+		CFixtureBytes b;
+		b.i32(0).f32(25.f);
+		b.open(15).box(-1, -1, -1, 1, 1, 1);
+		b.open(16).u16(0).u16(1).u16(2).close();
+		b.close();
+		putSkinnedBuffer(b, 3);
+		putJoint(b, "j", -1, { 1 }, { { 1, 3 }, { 1, 2 }, { 2, 0 }, { 0, 0 } });
+		ISkinnedMesh* mesh = readSkinned(device.get(), b.Bytes);
+		ASSERT_EQ(2u, mesh->getMeshBufferCount());
+		EXPECT_EQ(0u, mesh->getMeshBuffer(0)->getVertexCount());
+		ISkinnedMesh::SJoint* joint = mesh->getAllJoints()[0];
+		ASSERT_EQ(1u, joint->Weights.size());
+		EXPECT_EQ(1u, joint->Weights[0].buffer_id);
+		EXPECT_EQ(2u, joint->Weights[0].vertex_id);
+		mesh->animateMesh(5.f, 1.f);
+		mesh->skinMesh();
+		mesh->drop();
+	}
 }
 
 TEST(SkinnedMeshRecord, DamagedEntriesAreReadSafely)
