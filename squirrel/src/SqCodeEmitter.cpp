@@ -612,7 +612,7 @@ void CodeEmitter::returnValue(ExpDesc* e, bool isYield)
 		return;
 	}
 	if (!isYield && e->k == E_RELOC && e->pc == pc() - 1 && code(e->pc).op == OP_CALL &&
-		fs->ntraps == 0 && !fs->p->generator)
+	    fs->ntraps == 0 && !fs->p->generator)
 	{
 		// tail call: the frame is reused; it is undone later if the function turns out
 		// to be a generator

@@ -66,7 +66,7 @@ Parser::DepthGuard::DepthGuard(Parser* p) : p(p)
 }
 
 Parser::Parser(SharedState* ss, TsqLexReadFn readfn, void* up, const char* source)
-	: lex(readfn, up), ss(ss), em(ss, ss->intern(source ? source : "unnamedbuffer"))
+    : lex(readfn, up), ss(ss), em(ss, ss->intern(source ? source : "unnamedbuffer"))
 {
 }
 
@@ -107,7 +107,7 @@ String* Parser::expectIdentifier()
 	if (lex.tok != TK_IDENTIFIER && lex.tok != TK_CONSTRUCTOR)
 		error("expected 'IDENTIFIER'");
 	String* s = lex.tok == TK_CONSTRUCTOR ? ss->constructorName
-										  : ss->intern(lex.sval.data(), lex.sval.size());
+	                                      : ss->intern(lex.sval.data(), lex.sval.size());
 	next();
 	return s;
 }
@@ -120,7 +120,7 @@ void Parser::endOfStatement(bool allowCase)
 		return;
 	}
 	if (lex.tok == '}' || lex.tok == TK_EOF || lex.newlineBefore || lex.prevTok == '}' ||
-		lex.prevTok == ';')
+	    lex.prevTok == ';')
 		return;
 	if (allowCase && (lex.tok == TK_CASE || lex.tok == TK_DEFAULT))
 		return;
@@ -130,7 +130,7 @@ void Parser::endOfStatement(bool allowCase)
 bool Parser::atStatementEnd() const
 {
 	return lex.tok == ';' || lex.tok == '}' || lex.tok == TK_EOF || lex.newlineBefore ||
-		   lex.tok == TK_CASE || lex.tok == TK_DEFAULT;
+	       lex.tok == TK_CASE || lex.tok == TK_DEFAULT;
 }
 
 // ---- statements ------------------------------------------------------------------------
@@ -435,7 +435,7 @@ void Parser::breakContinue(bool isBreak)
 	next();
 	if (!em.breakContinue(isBreak))
 		error(isBreak ? "'break' has to be in a loop block"
-					  : "'continue' has to be in a loop block");
+		              : "'continue' has to be in a loop block");
 }
 
 void Parser::localStatement()
@@ -731,11 +731,11 @@ void Parser::expr(ExpDesc& e)
 	{
 		checkAssignable(e, false);
 		next();
-		int arith = op == TK_PLUSEQ	   ? '+'
-					: op == TK_MINUSEQ ? '-'
-					: op == TK_MULEQ   ? '*'
-					: op == TK_DIVEQ   ? '/'
-									   : '%';
+		int arith = op == TK_PLUSEQ    ? '+'
+		            : op == TK_MINUSEQ ? '-'
+		            : op == TK_MULEQ   ? '*'
+		            : op == TK_DIVEQ   ? '/'
+		                               : '%';
 		CompoundTarget c = em.beginCompound(e);
 		ExpDesc rhs;
 		expr(rhs);
@@ -1233,7 +1233,7 @@ void Parser::functionBody(ExpDesc& e, String* name, bool isLambda)
 		{
 			if (ndefaults > 0)
 				error("function with default parameters cannot have variable number of "
-					  "parameters");
+				      "parameters");
 			next();
 			em.setVarargs();
 			if (lex.tok != ')')

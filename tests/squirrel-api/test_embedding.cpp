@@ -52,7 +52,8 @@ public:
 	bool run(const std::string& src, const char* name = "test.nut")
 	{
 		TsqInteger top = tsq_get_top(v);
-		bool ok = TSQ_SUCCEEDED(tsq_compile_buffer(v, src.c_str(), (TsqInteger)src.size(), name, TSQ_TRUE));
+		bool ok = TSQ_SUCCEEDED(
+		    tsq_compile_buffer(v, src.c_str(), (TsqInteger)src.size(), name, TSQ_TRUE));
 		if (ok)
 		{
 			tsq_push_root_table(v);
@@ -84,18 +85,38 @@ std::string describeTop(TsqVM* v)
 	const char* s;
 	switch (tsq_get_type(v, -1))
 	{
-	case TSQ_NULL: return "null";
-	case TSQ_INTEGER: tsq_get_integer(v, -1, &i); return "int " + std::to_string(i);
-	case TSQ_FLOAT: tsq_get_float(v, -1, &f); { char t[32]; snprintf(t, sizeof t, "float %g", f); return t; }
-	case TSQ_BOOL: tsq_get_bool(v, -1, &b); return b ? "bool true" : "bool false";
-	case TSQ_STRING: tsq_get_string(v, -1, &s); return "string " + std::string(s, (size_t)tsq_get_size(v, -1));
-	case TSQ_TABLE: return "table";
-	case TSQ_ARRAY: return "array";
-	case TSQ_INSTANCE: return "instance";
-	case TSQ_CLASS: return "class";
-	case TSQ_CLOSURE: return "closure";
-	case TSQ_NATIVECLOSURE: return "nativeclosure";
-	default: return "other";
+	case TSQ_NULL:
+		return "null";
+	case TSQ_INTEGER:
+		tsq_get_integer(v, -1, &i);
+		return "int " + std::to_string(i);
+	case TSQ_FLOAT:
+		tsq_get_float(v, -1, &f);
+		{
+			char t[32];
+			snprintf(t, sizeof t, "float %g", f);
+			return t;
+		}
+	case TSQ_BOOL:
+		tsq_get_bool(v, -1, &b);
+		return b ? "bool true" : "bool false";
+	case TSQ_STRING:
+		tsq_get_string(v, -1, &s);
+		return "string " + std::string(s, (size_t)tsq_get_size(v, -1));
+	case TSQ_TABLE:
+		return "table";
+	case TSQ_ARRAY:
+		return "array";
+	case TSQ_INSTANCE:
+		return "instance";
+	case TSQ_CLASS:
+		return "class";
+	case TSQ_CLOSURE:
+		return "closure";
+	case TSQ_NATIVECLOSURE:
+		return "nativeclosure";
+	default:
+		return "other";
 	}
 }
 
@@ -124,93 +145,108 @@ struct SStackCase
 TEST(EmbeddingApi, StackAndValueOperations)
 {
 	const SStackCase cases[] = {
-		{ "integer", [](TsqVM* v) { tsq_push_integer(v, -7); }, 1, "int -7" },
-		{ "float read as integer truncates",
-		  [](TsqVM* v) {
-			  tsq_push_float(v, -3.75f);
-			  TsqInteger i = 0;
-			  tsq_get_integer(v, -1, &i);
-			  tsq_push_integer(v, i);
-		  },
-		  2, "int -3" },
-		{ "string with explicit length and NUL",
-		  [](TsqVM* v) { tsq_push_string(v, "ab\0cd", 5); }, 1, std::string("string ab\0cd", 12) },
-		{ "null string pointer pushes null", [](TsqVM* v) { tsq_push_string(v, nullptr, -1); }, 1, "null" },
-		{ "bool from nonzero", [](TsqVM* v) { tsq_push_bool(v, 5); }, 1, "bool true" },
-		{ "set_top grows with nulls", [](TsqVM* v) { tsq_push_integer(v, 1); tsq_set_top(v, 3); }, 3, "null" },
-		{ "remove shifts values down",
-		  [](TsqVM* v) {
-			  tsq_push_integer(v, 1);
-			  tsq_push_integer(v, 2);
-			  tsq_push_integer(v, 3);
-			  tsq_remove(v, -2);
-			  tsq_push(v, -2);
-		  },
-		  3, "int 1" },
-		{ "cmp is positive when the top is greater",
-		  [](TsqVM* v) {
-			  tsq_push_integer(v, 1);
-			  tsq_push_integer(v, 2);
-			  TsqInteger c = tsq_cmp(v);
-			  tsq_pop(v, 2);
-			  tsq_push_bool(v, c > 0);
-		  },
-		  1, "bool true" },
-		{ "tostring of a float",
-		  [](TsqVM* v) {
-			  tsq_push_float(v, 1.0f);
-			  tsq_to_string(v, -1);
-			  tsq_remove(v, -2);
-		  },
-		  1, "string 1" },
-		{ "table slot round trip",
-		  [](TsqVM* v) {
-			  tsq_new_table(v);
-			  tsq_push_string(v, "k", -1);
-			  tsq_push_integer(v, 9);
-			  tsq_new_slot(v, -3, TSQ_FALSE);
-			  tsq_push_string(v, "k", -1);
-			  tsq_get(v, -2);
-			  tsq_remove(v, -2);
-		  },
-		  1, "int 9" },
-		{ "failed get pops the key and pushes nothing",
-		  [](TsqVM* v) {
-			  tsq_new_table(v);
-			  tsq_push_string(v, "missing", -1);
-			  bool failed = TSQ_FAILED(tsq_get(v, -2));
-			  tsq_push_bool(v, failed);
-		  },
-		  2, "bool true" },
-		{ "array append, size and iteration",
-		  [](TsqVM* v) {
-			  tsq_new_array(v, 0);
-			  for (int i = 1; i <= 3; ++i)
-			  {
-				  tsq_push_integer(v, i * 10);
-				  tsq_array_append(v, -2);
-			  }
-			  TsqInteger sum = 0;
-			  tsq_push_null(v);
-			  while (TSQ_SUCCEEDED(tsq_next(v, -2)))
-			  {
-				  TsqInteger x = 0;
-				  tsq_get_integer(v, -1, &x);
-				  sum += x;
-				  tsq_pop(v, 2);
-			  }
-			  tsq_pop(v, 1);
-			  tsq_push_integer(v, sum + tsq_get_size(v, -1));
-			  tsq_remove(v, -2);
-		  },
-		  1, "int 63" },
-		{ "getstring on a non-string fails",
-		  [](TsqVM* v) {
-			  tsq_push_integer(v, 1);
-			  const char* s = nullptr;
-			  tsq_push_bool(v, TSQ_FAILED(tsq_get_string(v, -1, &s)));
-		  },
-		  2, "bool true" },
+	    {"integer", [](TsqVM* v) { tsq_push_integer(v, -7); }, 1, "int -7"},
+	    {"float read as integer truncates",
+	     [](TsqVM* v)
+	     {
+		     tsq_push_float(v, -3.75f);
+		     TsqInteger i = 0;
+		     tsq_get_integer(v, -1, &i);
+		     tsq_push_integer(v, i);
+	     },
+	     2, "int -3"},
+	    {"string with explicit length and NUL", [](TsqVM* v) { tsq_push_string(v, "ab\0cd", 5); },
+	     1, std::string("string ab\0cd", 12)},
+	    {"null string pointer pushes null", [](TsqVM* v) { tsq_push_string(v, nullptr, -1); }, 1,
+	     "null"},
+	    {"bool from nonzero", [](TsqVM* v) { tsq_push_bool(v, 5); }, 1, "bool true"},
+	    {"set_top grows with nulls",
+	     [](TsqVM* v)
+	     {
+		     tsq_push_integer(v, 1);
+		     tsq_set_top(v, 3);
+	     },
+	     3, "null"},
+	    {"remove shifts values down",
+	     [](TsqVM* v)
+	     {
+		     tsq_push_integer(v, 1);
+		     tsq_push_integer(v, 2);
+		     tsq_push_integer(v, 3);
+		     tsq_remove(v, -2);
+		     tsq_push(v, -2);
+	     },
+	     3, "int 1"},
+	    {"cmp is positive when the top is greater",
+	     [](TsqVM* v)
+	     {
+		     tsq_push_integer(v, 1);
+		     tsq_push_integer(v, 2);
+		     TsqInteger c = tsq_cmp(v);
+		     tsq_pop(v, 2);
+		     tsq_push_bool(v, c > 0);
+	     },
+	     1, "bool true"},
+	    {"tostring of a float",
+	     [](TsqVM* v)
+	     {
+		     tsq_push_float(v, 1.0f);
+		     tsq_to_string(v, -1);
+		     tsq_remove(v, -2);
+	     },
+	     1, "string 1"},
+	    {"table slot round trip",
+	     [](TsqVM* v)
+	     {
+		     tsq_new_table(v);
+		     tsq_push_string(v, "k", -1);
+		     tsq_push_integer(v, 9);
+		     tsq_new_slot(v, -3, TSQ_FALSE);
+		     tsq_push_string(v, "k", -1);
+		     tsq_get(v, -2);
+		     tsq_remove(v, -2);
+	     },
+	     1, "int 9"},
+	    {"failed get pops the key and pushes nothing",
+	     [](TsqVM* v)
+	     {
+		     tsq_new_table(v);
+		     tsq_push_string(v, "missing", -1);
+		     bool failed = TSQ_FAILED(tsq_get(v, -2));
+		     tsq_push_bool(v, failed);
+	     },
+	     2, "bool true"},
+	    {"array append, size and iteration",
+	     [](TsqVM* v)
+	     {
+		     tsq_new_array(v, 0);
+		     for (int i = 1; i <= 3; ++i)
+		     {
+			     tsq_push_integer(v, i * 10);
+			     tsq_array_append(v, -2);
+		     }
+		     TsqInteger sum = 0;
+		     tsq_push_null(v);
+		     while (TSQ_SUCCEEDED(tsq_next(v, -2)))
+		     {
+			     TsqInteger x = 0;
+			     tsq_get_integer(v, -1, &x);
+			     sum += x;
+			     tsq_pop(v, 2);
+		     }
+		     tsq_pop(v, 1);
+		     tsq_push_integer(v, sum + tsq_get_size(v, -1));
+		     tsq_remove(v, -2);
+	     },
+	     1, "int 63"},
+	    {"getstring on a non-string fails",
+	     [](TsqVM* v)
+	     {
+		     tsq_push_integer(v, 1);
+		     const char* s = nullptr;
+		     tsq_push_bool(v, TSQ_FAILED(tsq_get_string(v, -1, &s)));
+	     },
+	     2, "bool true"},
 	};
 	for (const SStackCase& c : cases)
 	{
@@ -276,14 +312,14 @@ struct SScriptCase
 TEST(EmbeddingApi, NativeFunctionsAndParameterChecks)
 {
 	const SScriptCase cases[] = {
-		{ "print(clamp(5, 0, 2))", "2" },
-		{ "print(clamp(-1.5, -1, 2))", "-1" },
-		{ "try clamp(1, 2) catch (e) print(e)", "wrong number of parameters" },
-		{ "try clamp(1, \"x\", 2) catch (e) print(e)",
-		  "parameter 2 has an invalid type 'string' ; expected: 'integer|float'" },
-		{ "try clamp(1, 3, 2) catch (e) print(e)", "empty range" },
-		// free variables follow the arguments, the last pushed first
-		{ "print(frame(1))", "4,1,B,A" },
+	    {"print(clamp(5, 0, 2))", "2"},
+	    {"print(clamp(-1.5, -1, 2))", "-1"},
+	    {"try clamp(1, 2) catch (e) print(e)", "wrong number of parameters"},
+	    {"try clamp(1, \"x\", 2) catch (e) print(e)",
+	     "parameter 2 has an invalid type 'string' ; expected: 'integer|float'"},
+	    {"try clamp(1, 3, 2) catch (e) print(e)", "empty range"},
+	    // free variables follow the arguments, the last pushed first
+	    {"print(frame(1))", "4,1,B,A"},
 	};
 	for (const SScriptCase& c : cases)
 	{
@@ -346,8 +382,8 @@ TEST(EmbeddingApi, HostClassWithTypeTagAndReleaseHook)
 		tsq_pop(vm.v, 1);
 
 		EXPECT_TRUE(vm.run("local c = Counter(10); c.next(); print(c.next());"
-						   "class Sub extends Counter {}; print(\" \" + Sub(1).next());"
-						   "print(\" \" + (c instanceof Counter));"));
+		                   "class Sub extends Counter {}; print(\" \" + Sub(1).next());"
+		                   "print(\" \" + (c instanceof Counter));"));
 		EXPECT_EQ(vm.output, "12 2 true");
 		// unreachable instances are gone at the latest after a collection
 		tsq_collect_garbage(vm.v);
@@ -371,7 +407,7 @@ TEST(EmbeddingApi, HostReferencesKeepCallbacksAlive)
 {
 	Vm vm;
 	ASSERT_TRUE(vm.run("function make(n) { return function(x) : (n) { return x * n } }"
-					   "cb <- make(3);"));
+	                   "cb <- make(3);"));
 	TsqObject callback;
 	tsq_reset_object(&callback);
 	ASSERT_TRUE(pushGlobal(vm.v, "cb"));
@@ -393,7 +429,8 @@ TEST(EmbeddingApi, HostReferencesKeepCallbacksAlive)
 TEST(EmbeddingApi, SuspendAndWakeUpFromTheHost)
 {
 	Vm vm;
-	ASSERT_TRUE(vm.run("function wait() { print(\"a\"); local got = suspend(1); print(\"b\" + got); return 7 }"));
+	ASSERT_TRUE(vm.run(
+	    "function wait() { print(\"a\"); local got = suspend(1); print(\"b\" + got); return 7 }"));
 	ASSERT_TRUE(pushGlobal(vm.v, "wait"));
 	tsq_push_root_table(vm.v);
 	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_call(vm.v, 1, TSQ_FALSE, TSQ_TRUE)));
@@ -419,54 +456,52 @@ struct SReportCase
 TEST(EmbeddingApi, StandardErrorReports)
 {
 	const SReportCase cases[] = {
-		{ "run-time error with call stack and locals",
-		  "function foo(a, b)\n"
-		  "{\n"
-		  "\tlocal x = 1.5, s = \"str\"\n"
-		  "\tlocal t = {}\n"
-		  "\treturn t.c\n"
-		  "}\n"
-		  "local r = null\n"
-		  "foo(1, {})\n",
-		  "\nAN ERROR HAS OCCURED [the index 'c' does not exist]\n"
-		  "\nCALLSTACK\n"
-		  "*FUNCTION [foo()] test.nut line [5]\n"
-		  "*FUNCTION [main()] test.nut line [8]\n"
-		  "\nLOCALS\n"
-		  "[t] TABLE\n"
-		  "[s] \"str\"\n"
-		  "[x] 1.5\n"
-		  "[b] TABLE\n"
-		  "[a] 1\n"
-		  "[this] TABLE\n"
-		  "[r] NULL\n"
-		  "[this] TABLE\n",
-		  "the index 'c' does not exist" },
-		{ "thrown non-string value in an anonymous function",
-		  "local f = function() { throw [1] }\n"
-		  "f()\n",
-		  "\nAN ERROR HAS OCCURED [unknown]\n"
-		  "\nCALLSTACK\n"
-		  "*FUNCTION [unknown()] test.nut line [1]\n"
-		  "*FUNCTION [main()] test.nut line [2]\n"
-		  "\nLOCALS\n"
-		  "[this] TABLE\n"
-		  "[f] CLOSURE\n"
-		  "[this] TABLE\n",
-		  "<not a string>" },
-		{ "error raised by a native",
-		  "format(\"%d\", \"x\")\n",
-		  "\nAN ERROR HAS OCCURED [integer expected for the specified format]\n"
-		  "\nCALLSTACK\n"
-		  "*FUNCTION [format()] NATIVE line [-1]\n"
-		  "*FUNCTION [main()] test.nut line [1]\n"
-		  "\nLOCALS\n"
-		  "[this] TABLE\n",
-		  "integer expected for the specified format" },
-		{ "compile error",
-		  "local a = 1\nlocal = 2\n",
-		  "test.nut line = (2) column = (7) : error expected 'IDENTIFIER'\n",
-		  "expected 'IDENTIFIER'" },
+	    {"run-time error with call stack and locals",
+	     "function foo(a, b)\n"
+	     "{\n"
+	     "\tlocal x = 1.5, s = \"str\"\n"
+	     "\tlocal t = {}\n"
+	     "\treturn t.c\n"
+	     "}\n"
+	     "local r = null\n"
+	     "foo(1, {})\n",
+	     "\nAN ERROR HAS OCCURED [the index 'c' does not exist]\n"
+	     "\nCALLSTACK\n"
+	     "*FUNCTION [foo()] test.nut line [5]\n"
+	     "*FUNCTION [main()] test.nut line [8]\n"
+	     "\nLOCALS\n"
+	     "[t] TABLE\n"
+	     "[s] \"str\"\n"
+	     "[x] 1.5\n"
+	     "[b] TABLE\n"
+	     "[a] 1\n"
+	     "[this] TABLE\n"
+	     "[r] NULL\n"
+	     "[this] TABLE\n",
+	     "the index 'c' does not exist"},
+	    {"thrown non-string value in an anonymous function",
+	     "local f = function() { throw [1] }\n"
+	     "f()\n",
+	     "\nAN ERROR HAS OCCURED [unknown]\n"
+	     "\nCALLSTACK\n"
+	     "*FUNCTION [unknown()] test.nut line [1]\n"
+	     "*FUNCTION [main()] test.nut line [2]\n"
+	     "\nLOCALS\n"
+	     "[this] TABLE\n"
+	     "[f] CLOSURE\n"
+	     "[this] TABLE\n",
+	     "<not a string>"},
+	    {"error raised by a native", "format(\"%d\", \"x\")\n",
+	     "\nAN ERROR HAS OCCURED [integer expected for the specified format]\n"
+	     "\nCALLSTACK\n"
+	     "*FUNCTION [format()] NATIVE line [-1]\n"
+	     "*FUNCTION [main()] test.nut line [1]\n"
+	     "\nLOCALS\n"
+	     "[this] TABLE\n",
+	     "integer expected for the specified format"},
+	    {"compile error", "local a = 1\nlocal = 2\n",
+	     "test.nut line = (2) column = (7) : error expected 'IDENTIFIER'\n",
+	     "expected 'IDENTIFIER'"},
 	};
 	for (const SReportCase& c : cases)
 	{
@@ -502,13 +537,21 @@ struct SLoadCase
 TEST(EmbeddingApi, LoadingScriptFilesAcceptsOnlySourceText)
 {
 	const SLoadCase cases[] = {
-		{ "plain text", "return 40 + 2", true, "int 42" },
-		{ "UTF-8 with byte-order mark", "\xEF\xBB\xBFreturn \"\xC3\xA9\"", true, "string \xC3\xA9" },
-		{ "UCS-2 little endian", std::string("\xFF\xFEr\0e\0t\0u\0r\0n\0 \0" "7\0", 18), true, "int 7" },
-		{ "UCS-2 big endian", std::string("\xFE\xFF\0r\0e\0t\0u\0r\0n\0 \0" "8", 18), true, "int 8" },
-		{ "compiled closure image", std::string("\xFA\xFA\x01\x00\x00\x00", 6), false,
-		  "compiled scripts cannot be loaded, only source text" },
-		{ "compile error", "return )", false, nullptr },
+	    {"plain text", "return 40 + 2", true, "int 42"},
+	    {"UTF-8 with byte-order mark", "\xEF\xBB\xBFreturn \"\xC3\xA9\"", true, "string \xC3\xA9"},
+	    {"UCS-2 little endian",
+	     std::string("\xFF\xFEr\0e\0t\0u\0r\0n\0 \0"
+	                 "7\0",
+	                 18),
+	     true, "int 7"},
+	    {"UCS-2 big endian",
+	     std::string("\xFE\xFF\0r\0e\0t\0u\0r\0n\0 \0"
+	                 "8",
+	                 18),
+	     true, "int 8"},
+	    {"compiled closure image", std::string("\xFA\xFA\x01\x00\x00\x00", 6), false,
+	     "compiled scripts cannot be loaded, only source text"},
+	    {"compile error", "return )", false, nullptr},
 	};
 	for (const SLoadCase& c : cases)
 	{
@@ -553,7 +596,8 @@ TEST(EmbeddingApi, StandardLibraryEntryPoints)
 	tsq_push(v, -3);
 	tsq_new_slot(v, -3, TSQ_FALSE);
 	tsq_pop(v, 2);
-	EXPECT_TRUE(vm.run("print(typeof hostblob + \" \" + hostblob.len() + \" \" + hostblob[0] + \" \" + hostblob[3])"));
+	EXPECT_TRUE(vm.run("print(typeof hostblob + \" \" + hostblob.len() + \" \" + hostblob[0] + \" "
+	                   "\" + hostblob[3])"));
 	EXPECT_EQ(vm.output, "blob 4 65 255");
 
 	// a script blob read back from the host; other values are not blobs

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::string g_printed;
 
@@ -25,7 +26,8 @@ void capturePrint(TsqVM*, const char* fmt, ...)
 	g_printed += '\n';
 }
 
-class Embedding : public ::testing::Test {
+class Embedding : public ::testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -39,7 +41,8 @@ protected:
 	{
 		TsqInteger top = tsq_get_top(v);
 		bool ok = TSQ_SUCCEEDED(tsq_compile_buffer(v, text, -1, "test", TSQ_TRUE));
-		if (ok) {
+		if (ok)
+		{
 			tsq_push_root_table(v);
 			ok = TSQ_SUCCEEDED(tsq_call(v, 1, TSQ_FALSE, TSQ_TRUE));
 		}
@@ -99,7 +102,8 @@ TEST_F(Embedding, RunsTextAndCallsFunctionsByName)
 TsqInteger sumNative(TsqVM* v)
 {
 	TsqInteger n = tsq_get_top(v), total = 0;
-	for (TsqInteger i = 2; i <= n; ++i) {
+	for (TsqInteger i = 2; i <= n; ++i)
+	{
 		TsqInteger x = 0;
 		tsq_get_integer(v, i, &x);
 		total += x;
@@ -108,7 +112,10 @@ TsqInteger sumNative(TsqVM* v)
 	return 1;
 }
 
-TsqInteger failingNative(TsqVM* v) { return tsq_throw_error(v, "native says no"); }
+TsqInteger failingNative(TsqVM* v)
+{
+	return tsq_throw_error(v, "native says no");
+}
 
 TsqInteger freeVarsNative(TsqVM* v)
 {
@@ -138,15 +145,17 @@ TEST_F(Embedding, NativesCheckParametersAndSeeFreeVariables)
 	ASSERT_TRUE(run("print(sum(1, 2, 3)); print(sum2(4, 5)); print(joined())"));
 	EXPECT_EQ("6\n9\nBA\n", g_printed);
 
-	struct Case {
+	struct Case
+	{
 		const char* text;
 		const char* error;
 	} cases[] = {
-		{"sum2(1)", "wrong number of parameters"},
-		{"sum2(1, \"x\")", "parameter 2 has an invalid type 'string' ; expected: 'integer|float'"},
-		{"fails()", "native says no"},
+	    {"sum2(1)", "wrong number of parameters"},
+	    {"sum2(1, \"x\")", "parameter 2 has an invalid type 'string' ; expected: 'integer|float'"},
+	    {"fails()", "native says no"},
 	};
-	for (const Case& c : cases) {
+	for (const Case& c : cases)
+	{
 		EXPECT_FALSE(run(c.text)) << c.text;
 		EXPECT_EQ(c.error, lastError()) << c.text;
 	}
@@ -215,10 +224,11 @@ TEST_F(Embedding, HostClassesOwnTheirInstancesPointers)
 
 TEST_F(Embedding, ScriptClassesAreInstantiatedFromTheHost)
 {
-	ASSERT_TRUE(run("class vector3d { x = 0; y = 0; z = 0\n"
-					" constructor(...) { if (vargc >= 3) { x = vargv[0]; y = vargv[1]; z = vargv[2] } }\n"
-					" function getLength() { return sqrt(x * x + y * y + z * z) } }\n"
-					"function sqrt(v) { return v == 25 ? 5 : -1 }"));
+	ASSERT_TRUE(
+	    run("class vector3d { x = 0; y = 0; z = 0\n"
+	        " constructor(...) { if (vargc >= 3) { x = vargv[0]; y = vargv[1]; z = vargv[2] } }\n"
+	        " function getLength() { return sqrt(x * x + y * y + z * z) } }\n"
+	        "function sqrt(v) { return v == 25 ? 5 : -1 }"));
 	tsq_push_root_table(v);
 	tsq_push_string(v, "vector3d", -1);
 	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_get(v, -2)));
@@ -251,7 +261,8 @@ TEST_F(Embedding, IteratesTablesAndKeepsHandlesAlive)
 	tsq_get(v, -2);
 	TsqInteger sum = 0, count = 0;
 	tsq_push_null(v);
-	while (TSQ_SUCCEEDED(tsq_next(v, -2))) {
+	while (TSQ_SUCCEEDED(tsq_next(v, -2)))
+	{
 		TsqInteger x = 0;
 		tsq_get_integer(v, -1, &x);
 		sum += x;
@@ -288,9 +299,11 @@ TEST_F(Embedding, IteratesTablesAndKeepsHandlesAlive)
 
 std::vector<std::string> g_compileErrors;
 
-void recordCompileError(TsqVM*, const char* desc, const char* source, TsqInteger line, TsqInteger column)
+void recordCompileError(TsqVM*, const char* desc, const char* source, TsqInteger line,
+                        TsqInteger column)
 {
-	g_compileErrors.push_back(std::string(source) + ":" + std::to_string(line) + ":" + std::to_string(column) + " " + desc);
+	g_compileErrors.push_back(std::string(source) + ":" + std::to_string(line) + ":" +
+	                          std::to_string(column) + " " + desc);
 }
 
 std::string g_handled;
@@ -303,7 +316,8 @@ TsqInteger recordRuntimeError(TsqVM* v)
 	tsq_stack_infos(v, 1, &si);
 	g_handled = std::string(msg) + " in " + si.funcname + " line " + std::to_string(si.line);
 	const char* name = tsq_get_local(v, 1, 0);
-	if (name) {
+	if (name)
+	{
 		g_handled += std::string(" first local ") + name;
 		tsq_pop(v, 1);
 	}
@@ -336,12 +350,16 @@ TEST_F(Embedding, ReportsErrorsThroughHandlers)
 	tsq_set_top(v, 0);
 }
 
-TsqInteger waitNative(TsqVM* v) { return tsq_suspend_vm(v); }
+TsqInteger waitNative(TsqVM* v)
+{
+	return tsq_suspend_vm(v);
+}
 
 TEST_F(Embedding, SuspendsAndWakesTheVm)
 {
 	registerGlobal("wait", waitNative, 0, nullptr);
-	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_compile_buffer(v, "print(\"a\"); local r = wait(); print(\"b \" + r); return 7", -1, "s", TSQ_TRUE)));
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_compile_buffer(
+	    v, "print(\"a\"); local r = wait(); print(\"b \" + r); return 7", -1, "s", TSQ_TRUE)));
 	tsq_push_root_table(v);
 	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_call(v, 1, TSQ_FALSE, TSQ_TRUE)));
 	EXPECT_EQ(TSQ_VMSTATE_SUSPENDED, tsq_get_vm_state(v));
@@ -382,11 +400,13 @@ TEST_F(Embedding, CollectsGarbageWhileScriptsRun)
 	// each loop makes 200 000 unreachable objects; the collector runs on its
 	// own, so little is left for an explicit collection afterwards
 	const char* loops[] = {
-		"class P { x = 0; constructor(a) { x = a } }\nfor (local i = 0; i < 200000; i++) { local p = P(i) }",
-		"for (local i = 0; i < 100000; i++) { local a = {}, b = { a = a }; a.b <- b }",
-		"function gen() { yield 1 }\nfor (local i = 0; i < 200000; i++) { local g = gen() }",
+	    "class P { x = 0; constructor(a) { x = a } }\nfor (local i = 0; i < 200000; i++) { local p "
+	    "= P(i) }",
+	    "for (local i = 0; i < 100000; i++) { local a = {}, b = { a = a }; a.b <- b }",
+	    "function gen() { yield 1 }\nfor (local i = 0; i < 200000; i++) { local g = gen() }",
 	};
-	for (const char* loop : loops) {
+	for (const char* loop : loops)
+	{
 		tsq_collect_garbage(v);
 		ASSERT_TRUE(run(loop)) << loop;
 		EXPECT_LT(tsq_collect_garbage(v), 100000) << loop;
@@ -431,4 +451,4 @@ TEST_F(Embedding, StackOperations)
 	EXPECT_EQ(TSQ_NULL, tsq_get_type(v, -100));
 }
 
-}  // namespace
+} // namespace
