@@ -37,8 +37,7 @@ inline Value memberValue(Instance* in, TsqInteger enc)
 	return derefWeak((enc & MEMBER_FIELD) ? in->values[enc >> 2] : in->cls->methods[enc >> 2].val);
 }
 
-const int MAX_FRAMES = 40000;       // script recursion depth
-const int MAX_STACK = 1 << 22;      // value slots per VM
+const int MAX_STACK = 1 << 25;      // value slots per VM
 const int MAX_NATIVE_NESTING = 100; // script -> native -> script levels per VM
 const int MAX_C_NESTING = 120;      // interpreter invocations across all threads
 
@@ -49,13 +48,13 @@ const int MAX_C_NESTING = 120;      // interpreter invocations across all thread
 
 void TsqVM::growStack(int needed)
 {
-	if (needed > MAX_STACK)
+	if (needed > MAX_STACK + (handlingError ? ERROR_HANDLER_FRAMES * 16 : 0))
 		raise("stack overflow");
 	int ncap = stackCap * 2;
 	if (ncap < needed + 64)
 		ncap = needed + 64;
-	if (ncap > MAX_STACK + 64)
-		ncap = MAX_STACK + 64;
+	if (ncap > MAX_STACK + ERROR_HANDLER_FRAMES * 16 + 64)
+		ncap = MAX_STACK + ERROR_HANDLER_FRAMES * 16 + 64;
 	Value* ns = new Value[ncap];
 	for (int i = 0; i < stackCap; ++i)
 		ns[i] = stack[i];
@@ -120,7 +119,7 @@ namespace tsq
 static void enterScript(TsqVM* v, Closure* cl, int base, int nargs, int target, uint8_t flags)
 {
 	FuncProto* p = cl->proto;
-	if ((int)v->frames.size() >= MAX_FRAMES)
+	if ((int)v->frames.size() >= v->frameLimit())
 		v->raise("stack overflow");
 	int np = p->nparams;
 	if (nargs != np)
@@ -195,7 +194,7 @@ bool TsqVM::resumeGenerator(Generator* g, int target, uint8_t flags)
 		raise("resuming dead generator");
 	if (g->state == GEN_RUNNING)
 		raise("resuming active generator");
-	if ((int)frames.size() >= MAX_FRAMES)
+	if ((int)frames.size() >= frameLimit())
 		raise("stack overflow");
 	int nb = top;
 	int n = (int)g->stack.size();
@@ -260,6 +259,9 @@ void TsqVM::callErrorHandler()
 		return;
 	Value err = lastError;
 	ss->errorHandler = Value(); // no re-entry while it runs
+	// a stack overflow is reported too: the handler may go past the limits
+	bool savedHandling = handlingError;
+	handlingError = true;
 	int savedTop = top;
 	if (top < frames.back().top)
 		top = frames.back().top;
@@ -277,6 +279,7 @@ void TsqVM::callErrorHandler()
 	catch (std::bad_alloc&)
 	{
 	}
+	handlingError = savedHandling;
 	top = savedTop;
 	ss->errorHandler = h;
 	lastError = err;
@@ -324,7 +327,7 @@ enum CallStatus
 static CallStatus callNative(TsqVM* v, NativeClosure* nc, int base, int nargs, Value& out,
                              int target)
 {
-	if ((int)v->frames.size() >= MAX_FRAMES)
+	if ((int)v->frames.size() >= v->frameLimit())
 		v->raise("stack overflow");
 	checkNativeParams(v, nc, nargs);
 	if (nc->env)
@@ -1254,8 +1257,12 @@ L_TAILCALL:
 			vargs.resize(ci->vargsBase);
 		for (int k = 0; k < nargs; ++k)
 			stack[dst + k] = stack[src + k];
+		int oldTop = ci->top;
 		frames.pop_back();
 		enterScript(this, fn.cl, dst, nargs, target, flags);
+		// registers of the replaced frame above the new window are dead
+		for (int k = top; k < oldTop; ++k)
+			stack[k] = Value();
 		LOADFRAME();
 		DISPATCH();
 	}

@@ -38,6 +38,12 @@ struct CallInfo
 	uint8_t flags = 0;
 };
 
+// Script calls nest this deep (frames and registers live on the heap; script
+// to script calls never recurse on the C stack). The error handler of an
+// overflowing VM gets a few more frames to report it.
+constexpr int MAX_SCRIPT_FRAMES = 1 << 20;
+constexpr int ERROR_HANDLER_FRAMES = 256;
+
 // Native results: 1 value, 0 values, error, or suspension.
 enum
 {
@@ -66,25 +72,31 @@ struct TsqVM : tsq::GCObj
 	std::vector<tsq::Value> vargs;
 	tsq::Table* root = nullptr;
 	tsq::Value lastError;
-	tsq::Value threadFunc; // closure a thread was created for
-	int apiBase = 0;       // stack index seen as index 1 by the host interface
-	int nativeDepth = 0;   // nested interpreter invocations of this VM
-	bool suspendPending = false;
-	bool throwOnResume =
-	    false; // raise lastError when execution continues     // suspended; frames wait for a wakeup
-	int suspendEntry = 0;    // entry depth of the suspended interpreter run
-	int suspendBase = 0;     // stack top to restore once the suspended call ends
-	tsq::Value suspendValue; // value passed to suspend()
-	tsq::Value lastReturn;   // result of the last returning entry frame
+	tsq::Value threadFunc;       // closure a thread was created for
+	int apiBase = 0;             // stack index seen as index 1 by the host interface
+	int nativeDepth = 0;         // nested interpreter invocations of this VM
+	bool suspendPending = false; // suspended; frames wait for a wakeup
+	bool throwOnResume = false;  // raise lastError when execution continues
+	int suspendEntry = 0;        // entry depth of the suspended interpreter run
+	int suspendBase = 0;         // stack top to restore once the suspended call ends
+	tsq::Value suspendValue;     // value passed to suspend()
+	tsq::Value lastReturn;       // result of the last returning entry frame
 	bool errorReported = false;
-	bool raiseError = true; // current host call reports errors to the handler
-	int suspendTarget = -1; // result register of the suspended native call
+	bool handlingError = false; // the error handler runs
+	bool raiseError = true;     // current host call reports errors to the handler
+	int suspendTarget = -1;     // result register of the suspended native call
 	uint8_t suspendFlags = 0;
 	void* foreignPtr = nullptr;
 	std::vector<char> scratch;
 
 	TsqVM() : tsq::GCObj(TSQ_THREAD) {}
 	~TsqVM() override { delete[] stack; }
+
+	int frameLimit() const
+	{
+		return handlingError ? tsq::MAX_SCRIPT_FRAMES + tsq::ERROR_HANDLER_FRAMES
+		                     : tsq::MAX_SCRIPT_FRAMES;
+	}
 
 	// ---- stack ----
 	void growStack(int needed);
