@@ -1,6 +1,7 @@
-// The embedding interface as a host uses it: stack and values, natives with
-// parameter checks, host classes, references, suspension, compile/run errors
-// with the standard reports, and the standard library's C entry points.
+// The embedding interface as a host uses it: running text, calling script functions by
+// name, stack and values, natives with parameter checks and free variables, host and
+// script classes, handles and references, iteration, suspension, compile and run errors
+// through handlers and the standard reports, and the standard library's C entry points.
 #include "tsq.h"
 #include "tsqstd.h"
 
@@ -32,18 +33,34 @@ void capturePrint(TsqVM* v, const char* fmt, ...)
 		printed(v).append(buffer, n < (int)sizeof(buffer) ? (size_t)n : sizeof(buffer) - 1);
 }
 
+void capturePrintLine(TsqVM* v, const char* fmt, ...)
+{
+	char buffer[4096];
+	va_list args;
+	va_start(args, fmt);
+	vsnprintf(buffer, sizeof(buffer), fmt, args);
+	va_end(args);
+	printed(v) += buffer;
+	printed(v) += '\n';
+}
+
 // A VM whose print output is collected, with the standard libraries and
 // handlers installed.
 class Vm
 {
 public:
-	Vm()
+	// A bare VM has neither the standard libraries nor their handlers, and records one
+	// line per print call.
+	explicit Vm(bool standard = true)
 	{
 		v = tsq_open(1024);
 		tsq_set_foreign_ptr(v, &output);
-		tsq_set_print_func(v, capturePrint);
-		tsqstd_register_all(v);
-		tsqstd_set_error_handlers(v);
+		tsq_set_print_func(v, standard ? capturePrint : capturePrintLine);
+		if (standard)
+		{
+			tsqstd_register_all(v);
+			tsqstd_set_error_handlers(v);
+		}
 	}
 	~Vm() { tsq_close(v); }
 
@@ -142,7 +159,408 @@ struct SStackCase
 	std::string expectedTopValue;
 };
 
-TEST(EmbeddingApi, StackAndValueOperations)
+// Tests on a bare VM (no standard library) share this fixture; tests that need several
+// VMs or the standard library make their own.
+class Embedding : public ::testing::Test
+{
+protected:
+	bool run(const char* text) { return vm.run(text, "test"); }
+	std::string lastError() { return vm.lastError(); }
+
+	void registerGlobal(const char* name, TsqNativeFn fn, TsqInteger nparams, const char* mask)
+	{
+		tsq_push_root_table(v);
+		tsq_push_string(v, name, -1);
+		tsq_new_closure(v, fn, 0);
+		if (nparams)
+			tsq_set_params_check(v, nparams, mask);
+		tsq_set_native_closure_name(v, -1, name);
+		tsq_new_slot(v, -3, TSQ_FALSE);
+		tsq_pop(v, 1);
+	}
+
+	Vm vm{false};
+	TsqVM* v = vm.v;
+};
+
+TEST_F(Embedding, RunsTextAndCallsFunctionsByName)
+{
+	ASSERT_TRUE(run("function twice(n) { print(\"twice \" + n); return n * 2 }"));
+	TsqInteger top = tsq_get_top(v);
+	tsq_push_root_table(v);
+	tsq_push_string(v, "twice", -1);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_get(v, -2)));
+	tsq_push_root_table(v);
+	tsq_push_integer(v, 21);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_call(v, 2, TSQ_TRUE, TSQ_TRUE)));
+	TsqInteger result = 0;
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_get_integer(v, -1, &result)));
+	EXPECT_EQ(42, result);
+	tsq_set_top(v, top);
+	EXPECT_EQ("twice 21\n", printed(v));
+
+	// an undefined name fails and leaves the stack as it was
+	tsq_push_root_table(v);
+	tsq_push_string(v, "undefinedFunction", -1);
+	EXPECT_TRUE(TSQ_FAILED(tsq_get(v, -2)));
+	EXPECT_EQ(top + 1, tsq_get_top(v));
+	tsq_set_top(v, top);
+}
+
+TsqInteger sumNative(TsqVM* v)
+{
+	TsqInteger n = tsq_get_top(v), total = 0;
+	for (TsqInteger i = 2; i <= n; ++i)
+	{
+		TsqInteger x = 0;
+		tsq_get_integer(v, i, &x);
+		total += x;
+	}
+	tsq_push_integer(v, total);
+	return 1;
+}
+
+TsqInteger failingNative(TsqVM* v)
+{
+	return tsq_throw_error(v, "native says no");
+}
+
+TsqInteger freeVarsNative(TsqVM* v)
+{
+	// free variables follow the arguments: the last pushed comes first
+	const char* a = "";
+	const char* b = "";
+	tsq_get_string(v, 2, &a);
+	tsq_get_string(v, 3, &b);
+	std::string s = std::string(a) + b;
+	tsq_push_string(v, s.c_str(), -1);
+	return 1;
+}
+
+TEST_F(Embedding, NativesCheckParametersAndSeeFreeVariables)
+{
+	registerGlobal("sum", sumNative, 0, nullptr);
+	registerGlobal("sum2", sumNative, 3, ".nn");
+	registerGlobal("fails", failingNative, 0, nullptr);
+	tsq_push_root_table(v);
+	tsq_push_string(v, "joined", -1);
+	tsq_push_string(v, "A", -1);
+	tsq_push_string(v, "B", -1);
+	tsq_new_closure(v, freeVarsNative, 2);
+	tsq_new_slot(v, -3, TSQ_FALSE);
+	tsq_pop(v, 1);
+
+	ASSERT_TRUE(run("print(sum(1, 2, 3)); print(sum2(4, 5)); print(joined())"));
+	EXPECT_EQ("6\n9\nBA\n", printed(v));
+
+	struct Case
+	{
+		const char* text;
+		const char* error;
+	} cases[] = {
+	    {"sum2(1)", "wrong number of parameters"},
+	    {"sum2(1, \"x\")", "parameter 2 has an invalid type 'string' ; expected: 'integer|float'"},
+	    {"fails()", "native says no"},
+	};
+	for (const Case& c : cases)
+	{
+		EXPECT_FALSE(run(c.text)) << c.text;
+		EXPECT_EQ(c.error, lastError()) << c.text;
+	}
+	printed(v).clear();
+	ASSERT_TRUE(run("try { fails() } catch (e) { print(\"caught \" + e) }"));
+	EXPECT_EQ("caught native says no\n", printed(v));
+}
+
+int g_bareReleased = 0;
+int g_tag;
+
+TsqInteger releaseBareCounter(void* p, TsqInteger)
+{
+	delete (int*)p;
+	++g_bareReleased;
+	return 0;
+}
+
+TsqInteger counterCtor(TsqVM* v)
+{
+	TsqInteger start = 0;
+	tsq_get_integer(v, 2, &start);
+	tsq_set_instance_up(v, 1, new int(start));
+	tsq_set_release_hook(v, 1, releaseBareCounter);
+	return 0;
+}
+
+TsqInteger bareCounterNext(TsqVM* v)
+{
+	void* p = nullptr;
+	if (TSQ_FAILED(tsq_get_instance_up(v, 1, &p, &g_tag)))
+		return TSQ_ERROR;
+	tsq_push_integer(v, ++*(int*)p);
+	return 1;
+}
+
+TEST_F(Embedding, HostClassesOwnTheirInstancesPointers)
+{
+	g_bareReleased = 0;
+	tsq_push_root_table(v);
+	tsq_push_string(v, "Counter", -1);
+	tsq_new_class(v, TSQ_FALSE);
+	tsq_set_type_tag(v, -1, &g_tag);
+	tsq_push_string(v, "constructor", -1);
+	tsq_new_closure(v, counterCtor, 0);
+	tsq_set_params_check(v, 2, ".n");
+	tsq_new_slot(v, -3, TSQ_FALSE);
+	tsq_push_string(v, "next", -1);
+	tsq_new_closure(v, bareCounterNext, 0);
+	tsq_new_slot(v, -3, TSQ_FALSE);
+	tsq_new_slot(v, -3, TSQ_FALSE);
+	tsq_pop(v, 1);
+
+	ASSERT_TRUE(run("local c = Counter(10); c.next(); print(c.next()); print(typeof c)"));
+	EXPECT_EQ("12\ninstance\n", printed(v));
+	// a plain script class has no tag, so the typed lookup refuses it
+	EXPECT_FALSE(run("class Other { next = Counter.next }; Other().next()"));
+	EXPECT_EQ("invalid type tag", lastError());
+	tsq_collect_garbage(v);
+	EXPECT_EQ(1, g_bareReleased);
+	ASSERT_TRUE(run("::keep <- Counter(1)"));
+	tsq_close(v);
+	EXPECT_EQ(2, g_bareReleased);
+	v = vm.v = tsq_open(64);
+	tsq_set_foreign_ptr(v, &vm.output);
+}
+
+TEST_F(Embedding, ScriptClassesAreInstantiatedFromTheHost)
+{
+	ASSERT_TRUE(
+	    run("class vector3d { x = 0; y = 0; z = 0\n"
+	        " constructor(...) { if (vargc >= 3) { x = vargv[0]; y = vargv[1]; z = vargv[2] } }\n"
+	        " function getLength() { return sqrt(x * x + y * y + z * z) } }\n"
+	        "function sqrt(v) { return v == 25 ? 5 : -1 }"));
+	tsq_push_root_table(v);
+	tsq_push_string(v, "vector3d", -1);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_get(v, -2)));
+	tsq_push_root_table(v);
+	tsq_push_float(v, 3);
+	tsq_push_float(v, 4);
+	tsq_push_float(v, 0);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_call(v, 4, TSQ_TRUE, TSQ_TRUE)));
+	ASSERT_EQ(TSQ_INSTANCE, tsq_get_type(v, -1));
+	tsq_push_string(v, "y", -1);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_get(v, -2)));
+	TsqFloat y = 0;
+	tsq_get_float(v, -1, &y);
+	EXPECT_EQ(4.0f, y);
+	tsq_pop(v, 1);
+	tsq_push_string(v, "getLength", -1);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_get(v, -2)));
+	tsq_push(v, -2);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_call(v, 1, TSQ_TRUE, TSQ_TRUE)));
+	TsqFloat len = 0;
+	tsq_get_float(v, -1, &len);
+	EXPECT_EQ(5.0f, len);
+}
+
+TEST_F(Embedding, IteratesTablesAndKeepsHandlesAlive)
+{
+	ASSERT_TRUE(run("::data <- { a = 1, b = 2, c = 3 }"));
+	tsq_push_root_table(v);
+	tsq_push_string(v, "data", -1);
+	tsq_get(v, -2);
+	TsqInteger sum = 0, count = 0;
+	tsq_push_null(v);
+	while (TSQ_SUCCEEDED(tsq_next(v, -2)))
+	{
+		TsqInteger x = 0;
+		tsq_get_integer(v, -1, &x);
+		sum += x;
+		++count;
+		tsq_pop(v, 2);
+	}
+	tsq_pop(v, 1);
+	EXPECT_EQ(3, count);
+	EXPECT_EQ(6, sum);
+
+	// a handle with a host reference survives collection of its last script reference
+	TsqObject handle;
+	tsq_get_stack_obj(v, -1, &handle);
+	tsq_add_ref(v, &handle);
+	tsq_weak_ref(v, -1);
+	TsqObject weak;
+	tsq_get_stack_obj(v, -1, &weak);
+	tsq_add_ref(v, &weak);
+	tsq_set_top(v, 0);
+	ASSERT_TRUE(run("delete ::data"));
+	tsq_collect_garbage(v);
+	tsq_push_object(v, weak);
+	tsq_get_weak_ref_val(v, -1);
+	EXPECT_EQ(TSQ_TABLE, tsq_get_type(v, -1));
+	tsq_set_top(v, 0);
+	EXPECT_TRUE(tsq_release(v, &handle));
+	tsq_collect_garbage(v);
+	tsq_push_object(v, weak);
+	tsq_get_weak_ref_val(v, -1);
+	EXPECT_EQ(TSQ_NULL, tsq_get_type(v, -1));
+	tsq_set_top(v, 0);
+	tsq_release(v, &weak);
+}
+
+std::vector<std::string> g_compileErrors;
+
+void recordCompileError(TsqVM*, const char* desc, const char* source, TsqInteger line,
+                        TsqInteger column)
+{
+	g_compileErrors.push_back(std::string(source) + ":" + std::to_string(line) + ":" +
+	                          std::to_string(column) + " " + desc);
+}
+
+std::string g_handled;
+
+TsqInteger recordRuntimeError(TsqVM* v)
+{
+	const char* msg = "";
+	tsq_get_string(v, 2, &msg);
+	TsqStackInfo si;
+	tsq_stack_infos(v, 1, &si);
+	g_handled = std::string(msg) + " in " + si.funcname + " line " + std::to_string(si.line);
+	const char* name = tsq_get_local(v, 1, 0);
+	if (name)
+	{
+		g_handled += std::string(" first local ") + name;
+		tsq_pop(v, 1);
+	}
+	return 0;
+}
+
+TEST_F(Embedding, ReportsErrorsThroughHandlers)
+{
+	g_compileErrors.clear();
+	g_handled.clear();
+	tsq_set_compile_error_handler(v, recordCompileError);
+	tsq_new_closure(v, recordRuntimeError, 0);
+	tsq_set_error_handler(v);
+
+	EXPECT_FALSE(run("local a = \n\n 1 +"));
+	ASSERT_EQ(1u, g_compileErrors.size());
+	EXPECT_EQ("test:3:5 expression expected", g_compileErrors[0]);
+
+	EXPECT_FALSE(run("function f(p) {\n local q = 2\n return p.nothing\n}\nf({})"));
+	EXPECT_EQ("the index 'nothing' does not exist in f line 3 first local q", g_handled);
+
+	// caught errors and calls without raising do not reach the handler
+	g_handled.clear();
+	EXPECT_TRUE(run("try { throw \"x\" } catch (e) {}"));
+	EXPECT_TRUE(TSQ_SUCCEEDED(tsq_compile_buffer(v, "throw \"quiet\"", -1, "q", TSQ_FALSE)));
+	tsq_push_root_table(v);
+	EXPECT_TRUE(TSQ_FAILED(tsq_call(v, 1, TSQ_FALSE, TSQ_FALSE)));
+	EXPECT_EQ("quiet", lastError());
+	EXPECT_EQ("", g_handled);
+	tsq_set_top(v, 0);
+}
+
+TsqInteger waitNative(TsqVM* v)
+{
+	return tsq_suspend_vm(v);
+}
+
+TEST_F(Embedding, SuspendsAndWakesTheVm)
+{
+	registerGlobal("wait", waitNative, 0, nullptr);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_compile_buffer(
+	    v, "print(\"a\"); local r = wait(); print(\"b \" + r); return 7", -1, "s", TSQ_TRUE)));
+	tsq_push_root_table(v);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_call(v, 1, TSQ_FALSE, TSQ_TRUE)));
+	EXPECT_EQ(TSQ_VMSTATE_SUSPENDED, tsq_get_vm_state(v));
+	EXPECT_EQ("a\n", printed(v));
+	tsq_push_integer(v, 5);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_wakeup_vm(v, TSQ_TRUE, TSQ_TRUE, TSQ_TRUE, TSQ_FALSE)));
+	EXPECT_EQ(TSQ_VMSTATE_IDLE, tsq_get_vm_state(v));
+	EXPECT_EQ("a\nb 5\n", printed(v));
+	TsqInteger r = 0;
+	tsq_get_integer(v, -1, &r);
+	EXPECT_EQ(7, r);
+	EXPECT_TRUE(TSQ_FAILED(tsq_wakeup_vm(v, TSQ_FALSE, TSQ_FALSE, TSQ_FALSE, TSQ_FALSE)));
+
+	// while a run waits, other calls still complete and return their results
+	tsq_set_top(v, 0);
+	ASSERT_TRUE(run("function add(a, b) { return a + b }"));
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_compile_buffer(v, "wait()", -1, "w", TSQ_TRUE)));
+	tsq_push_root_table(v);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_call(v, 1, TSQ_FALSE, TSQ_TRUE)));
+	ASSERT_EQ(TSQ_VMSTATE_SUSPENDED, tsq_get_vm_state(v));
+	TsqInteger top = tsq_get_top(v);
+	tsq_push_root_table(v);
+	tsq_push_string(v, "add", -1);
+	tsq_get(v, -2);
+	tsq_push_root_table(v);
+	tsq_push_integer(v, 2);
+	tsq_push_integer(v, 3);
+	ASSERT_TRUE(TSQ_SUCCEEDED(tsq_call(v, 3, TSQ_TRUE, TSQ_TRUE)));
+	tsq_get_integer(v, -1, &r);
+	EXPECT_EQ(5, r);
+	tsq_set_top(v, top);
+	EXPECT_TRUE(TSQ_SUCCEEDED(tsq_wakeup_vm(v, TSQ_FALSE, TSQ_FALSE, TSQ_TRUE, TSQ_FALSE)));
+	EXPECT_EQ(TSQ_VMSTATE_IDLE, tsq_get_vm_state(v));
+}
+
+TEST_F(Embedding, CollectsGarbageWhileScriptsRun)
+{
+	// each loop makes 200 000 unreachable objects; the collector runs on its
+	// own, so little is left for an explicit collection afterwards
+	const char* loops[] = {
+	    "class P { x = 0; constructor(a) { x = a } }\nfor (local i = 0; i < 200000; i++) { local p "
+	    "= P(i) }",
+	    "for (local i = 0; i < 100000; i++) { local a = {}, b = { a = a }; a.b <- b }",
+	    "function gen() { yield 1 }\nfor (local i = 0; i < 200000; i++) { local g = gen() }",
+	};
+	for (const char* loop : loops)
+	{
+		tsq_collect_garbage(v);
+		ASSERT_TRUE(run(loop)) << loop;
+		EXPECT_LT(tsq_collect_garbage(v), 100000) << loop;
+	}
+}
+
+TEST_F(Embedding, SkipsAByteOrderMark)
+{
+	ASSERT_TRUE(run("\xEF\xBB\xBFprint(\"bom\")"));
+	EXPECT_EQ("bom\n", printed(v));
+}
+
+TEST_F(Embedding, StackOperations)
+{
+	tsq_push_integer(v, 1);
+	tsq_push_string(v, "two", -1);
+	tsq_push_float(v, 3.5f);
+	tsq_push_bool(v, TSQ_TRUE);
+	EXPECT_EQ(4, tsq_get_top(v));
+	tsq_remove(v, 2);
+	EXPECT_EQ(TSQ_FLOAT, tsq_get_type(v, 2));
+	tsq_push(v, 1);
+	EXPECT_EQ(TSQ_INTEGER, tsq_get_type(v, -1));
+	tsq_set_top(v, 6);
+	EXPECT_EQ(TSQ_NULL, tsq_get_type(v, -1));
+	tsq_set_top(v, 1);
+	EXPECT_EQ(1, tsq_get_top(v));
+	TsqBool b = TSQ_FALSE;
+	EXPECT_TRUE(TSQ_FAILED(tsq_get_bool(v, 1, &b)));
+	const char* s = nullptr;
+	EXPECT_TRUE(TSQ_FAILED(tsq_get_string(v, 1, &s)));
+	EXPECT_EQ("wrong argument type, expected 'string' got 'integer'", lastError());
+	tsq_new_array(v, 0);
+	tsq_push_integer(v, 9);
+	tsq_array_append(v, -2);
+	EXPECT_EQ(1, tsq_get_size(v, -1));
+	tsq_to_string(v, 1);
+	tsq_get_string(v, -1, &s);
+	EXPECT_STREQ("1", s);
+	// out-of-range indices read as null instead of touching memory
+	EXPECT_EQ(TSQ_NULL, tsq_get_type(v, 100));
+	EXPECT_EQ(TSQ_NULL, tsq_get_type(v, -100));
+}
+
+TEST_F(Embedding, StackAndValueOperations)
 {
 	const SStackCase cases[] = {
 	    {"integer", [](TsqVM* v) { tsq_push_integer(v, -7); }, 1, "int -7"},
@@ -309,7 +727,7 @@ struct SScriptCase
 	const char* expected;
 };
 
-TEST(EmbeddingApi, NativeFunctionsAndParameterChecks)
+TEST_F(Embedding, NativeFunctionsAndParameterChecks)
 {
 	const SScriptCase cases[] = {
 	    {"print(clamp(5, 0, 2))", "2"},
@@ -362,7 +780,7 @@ TsqInteger counterNext(TsqVM* v)
 	return 1;
 }
 
-TEST(EmbeddingApi, HostClassWithTypeTagAndReleaseHook)
+TEST_F(Embedding, HostClassWithTypeTagAndReleaseHook)
 {
 	g_released = 0;
 	{
@@ -403,7 +821,7 @@ TEST(EmbeddingApi, HostClassWithTypeTagAndReleaseHook)
 	EXPECT_EQ(g_released, 3);
 }
 
-TEST(EmbeddingApi, HostReferencesKeepCallbacksAlive)
+TEST_F(Embedding, HostReferencesKeepCallbacksAlive)
 {
 	Vm vm;
 	ASSERT_TRUE(vm.run("function make(n) { return function(x) : (n) { return x * n } }"
@@ -426,7 +844,7 @@ TEST(EmbeddingApi, HostReferencesKeepCallbacksAlive)
 	EXPECT_TRUE(tsq_release(vm.v, &callback));
 }
 
-TEST(EmbeddingApi, SuspendAndWakeUpFromTheHost)
+TEST_F(Embedding, SuspendAndWakeUpFromTheHost)
 {
 	Vm vm;
 	ASSERT_TRUE(vm.run(
@@ -453,7 +871,7 @@ struct SReportCase
 	const char* lastError;
 };
 
-TEST(EmbeddingApi, StandardErrorReports)
+TEST_F(Embedding, StandardErrorReports)
 {
 	const SReportCase cases[] = {
 	    {"run-time error with call stack and locals",
@@ -534,7 +952,7 @@ struct SLoadCase
 	const char* result;
 };
 
-TEST(EmbeddingApi, LoadingScriptFilesAcceptsOnlySourceText)
+TEST_F(Embedding, LoadingScriptFilesAcceptsOnlySourceText)
 {
 	const SLoadCase cases[] = {
 	    {"plain text", "return 40 + 2", true, "int 42"},
@@ -580,7 +998,7 @@ TEST(EmbeddingApi, LoadingScriptFilesAcceptsOnlySourceText)
 	EXPECT_EQ(vm.lastError(), "cannot open the file");
 }
 
-TEST(EmbeddingApi, StandardLibraryEntryPoints)
+TEST_F(Embedding, StandardLibraryEntryPoints)
 {
 	Vm vm;
 	TsqVM* v = vm.v;
