@@ -8,10 +8,13 @@
 #include "CPlayerBehaviourRules.h"
 #include "CPlayerPlatform.h"
 #include "CPlayerTrailer.h"
+#include "CPlayerWindow.h"
 #include "CStagehandServices.h"
 #include "IScriptEngine.h"
 #include "ISoundEngine.h"
+#include "CXErrorTrap.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -89,15 +92,27 @@ CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatfor
 	: Platform(platform), OwnPlatform(0), Device(0), ExecutableFile(0), Document(0), ScriptEngine(0),
 	  SoundEngine(0), Services(0), DebugConsole(0), CloseOnEscape(false), Debug(debug),
 	  Windowed(windowed), InFrameCallback(false), CurrentSceneManager(0), CurrentWorldSelector(0),
-	  PendingCamera(0)
+	  PendingCamera(0), PlayerWindow(0), FrameDrawn(false)
 {
 	Instance = this;
 	if (!Platform)
 		Platform = OwnPlatform = new CPlayerPlatform();
 
 	readTrailer();
+	if (CPlayerTrailer::hasMagic(Trailer) && CPlayerTrailer::getDriverType(Trailer) == video::EDT_NULL)
+	{
+		// The null device opens no window, so nothing could be seen and nothing (not
+		// even Escape) could end the program: say so and end instead.
+		CreationParameters = makeCreationParameters();
+		fprintf(stderr, "%s: the document asks for no window (driver 0, the null device): nothing to show\n",
+			program_invocation_short_name);
+		return;
+	}
+	// Errors the X server reports must not end the process: the player handles them.
+	CXErrorTrap::install();
 	if (!createDeviceWithFallback())
 		return;
+	PlayerWindow = new CPlayerWindow(Device, core::stringc(program_invocation_short_name));
 	drawLoadingScreen();
 	updateWindowCaption(true);
 
@@ -147,6 +162,8 @@ CPlayer::~CPlayer()
 	ScriptEngine = 0;
 
 	DebugConsole = 0;
+	delete PlayerWindow;
+	PlayerWindow = 0;
 	if (Device)
 	{
 		// The device may outlive this object (the document holds it until the end).
@@ -232,7 +249,7 @@ SIrrlichtCreationParameters CPlayer::makeCreationParameters() const
 bool CPlayer::createDeviceWithFallback()
 {
 	CreationParameters = makeCreationParameters();
-	Device = Platform->createDevice(CreationParameters);
+	Device = attemptDevice();
 
 	// Up to three more passes, each trying Direct3D 8 and then OpenGL; the second pass
 	// gives up fullscreen, the third also the stencil buffer.
@@ -243,14 +260,41 @@ bool CPlayer::createDeviceWithFallback()
 		if (pass >= 3)
 			CreationParameters.Stencilbuffer = false;
 		CreationParameters.DriverType = video::EDT_DIRECT3D8;
-		Device = Platform->createDevice(CreationParameters);
+		Device = attemptDevice();
 		if (!Device)
 		{
 			CreationParameters.DriverType = video::EDT_OPENGL;
-			Device = Platform->createDevice(CreationParameters);
+			Device = attemptDevice();
 		}
 	}
 	return Device != 0;
+}
+
+IrrlichtDevice* CPlayer::attemptDevice()
+{
+	if (!CreationParameters.Vsync)
+		return Platform->createDevice(CreationParameters);
+
+	// Some X servers refuse the swap-interval request that vertical sync makes (Xvfb
+	// answers it with GLXBadContextTag). Any error during this attempt means the same
+	// parameters would only fail again: try once more without vertical sync.
+	const unsigned long errorsBefore = CXErrorTrap::getErrorCount();
+	CXErrorTrap::setQuiet(true);
+	IrrlichtDevice* device = Platform->createDevice(CreationParameters);
+	CPlayerWindow::syncWithServer(device);
+	CXErrorTrap::setQuiet(false);
+	if (CXErrorTrap::getErrorCount() == errorsBefore)
+		return device;
+
+	if (device)
+	{
+		device->setEventReceiver(0);
+		device->closeDevice();
+		device->drop();
+	}
+	fprintf(stderr, "%s: the display refused vertical sync; playing without it\n", program_invocation_short_name);
+	CreationParameters.Vsync = false;
+	return Platform->createDevice(CreationParameters);
 }
 
 void CPlayer::drawLoadingScreen()
@@ -277,6 +321,8 @@ void CPlayer::updateWindowCaption(bool loading)
 	WindowCaption = caption;
 	if (Device)
 		Device->setWindowCaption(WindowCaption.c_str());
+	if (PlayerWindow)
+		PlayerWindow->setCaption(WindowCaption.c_str());
 }
 
 void CPlayer::loadDocumentFromExecutable()
@@ -385,6 +431,10 @@ void CPlayer::run()
 		return;
 	do
 	{
+		// The engine does not notice its window being destroyed from outside; the
+		// player ends as if the window had been closed.
+		if (PlayerWindow && PlayerWindow->isGone())
+			return;
 		switch (runPass(lastFrameTime, Device->isWindowActive()))
 		{
 		case ELP_IDLE:
@@ -404,9 +454,17 @@ CPlayer::E_LOOP_PASS CPlayer::runPass(u32& lastFrameTime, bool windowActive)
 	// Streamed sounds are refilled on every pass, also while the window is idle.
 	if (SoundEngine)
 		SoundEngine->update();
-	if (!Device || !windowActive)
+	if (!Device)
 		return ELP_IDLE;
 	const u32 now = Device->getTimer()->getTime();
+	if (!windowActive)
+	{
+		if (FrameDrawn)
+			return ELP_IDLE;
+		lastFrameTime = now;
+		drawFrame(false);
+		return ELP_FIRST_FRAME;
+	}
 	if (now < lastFrameTime + FrameInterval)
 		return ELP_THROTTLED;
 	lastFrameTime = now;
@@ -414,7 +472,7 @@ CPlayer::E_LOOP_PASS CPlayer::runPass(u32& lastFrameTime, bool windowActive)
 	return ELP_DREW;
 }
 
-void CPlayer::drawFrame()
+void CPlayer::drawFrame(bool withFrameFunction)
 {
 	if (!Device)
 		return;
@@ -422,9 +480,11 @@ void CPlayer::drawFrame()
 	driver->beginScene(true, true, getClearColor());
 	if (CurrentSceneManager)
 		CurrentSceneManager->drawAll();
-	callFrameFunction();
+	if (withFrameFunction)
+		callFrameFunction();
 	Device->getGUIEnvironment()->drawAll();
 	driver->endScene();
+	FrameDrawn = true;
 	updateSoundListener();
 	activatePendingCamera();
 }
