@@ -551,8 +551,8 @@ TsqInteger array_slice(TsqVM* v)
 	return ret(v, Value::object(TSQ_ARRAY, a));
 }
 
-// Merge sort on a copy: safe with any comparator, even an inconsistent one
-// or one that changes the array while it runs.
+// Compares two elements for sort: the comparator's result truncated to an
+// integer, or the ordinary comparison without a comparator.
 int sortCompare(TsqVM* v, const Value& cmp, const Value& a, const Value& b)
 {
 	if (cmp.isNull())
@@ -574,41 +574,49 @@ int sortCompare(TsqVM* v, const Value& cmp, const Value& a, const Value& b)
 	}
 	if (!out.isNumeric())
 		v->raise("numeric value expected as return value of the compare function");
-	TsqInteger r = out.toInt();
-	return r < 0 ? -1 : (r > 0 ? 1 : 0);
+	return out.toInt();
 }
 
+// Heap sift-down over work[root..bottom]. The children of node r are 2r and
+// 2r+1, so node 0 is its own first child; a comparator that calls an element
+// less than itself would swap it with itself forever, so that ends the sift.
+void siftDown(TsqVM* v, const Value& cmp, std::vector<Value>& work, size_t root, size_t bottom)
+{
+	while (root * 2 <= bottom)
+	{
+		size_t child = root * 2;
+		if (child < bottom &&
+		    sortCompare(v, cmp, derefWeak(work[child]), derefWeak(work[child + 1])) <= 0)
+			++child;
+		if (sortCompare(v, cmp, derefWeak(work[root]), derefWeak(work[child])) >= 0)
+			return;
+		if (child == root)
+			return;
+		std::swap(work[root], work[child]);
+		root = child;
+	}
+}
+
+// Heap sort, which fixes the order equal elements end up in. It works on a
+// copy held by the VM, so a comparator that changes the array cannot make it
+// read out of bounds; the result replaces the array's contents at the end.
 TsqInteger array_sort(TsqVM* v)
 {
 	Value cmp = nargs(v) > 1 ? arg(v, 1) : Value();
 	Value self = arg(v, 0);
-	// the working copies live in VM arrays so the collector sees them
 	Array* work = v->ss->newArray(0);
 	work->v = self.a->v;
 	v->push(Value::object(TSQ_ARRAY, work));
-	Array* tmp = v->ss->newArray(work->v.size());
-	v->push(Value::object(TSQ_ARRAY, tmp));
 	size_t n = work->v.size();
-	for (size_t width = 1; width < n; width *= 2)
+	if (n > 1)
 	{
-		for (size_t lo = 0; lo < n; lo += 2 * width)
+		for (size_t i = n / 2 + 1; i-- > 0;)
+			siftDown(v, cmp, work->v, i, n - 1);
+		for (size_t i = n - 1; i >= 1; --i)
 		{
-			size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-			size_t i = lo, j = mid, k = lo;
-			while (i < mid && j < hi)
-			{
-				Value a = work->v[i], b = work->v[j];
-				if (sortCompare(v, cmp, derefWeak(a), derefWeak(b)) <= 0)
-					tmp->v[k++] = a, ++i;
-				else
-					tmp->v[k++] = b, ++j;
-			}
-			while (i < mid)
-				tmp->v[k++] = work->v[i++];
-			while (j < hi)
-				tmp->v[k++] = work->v[j++];
+			std::swap(work->v[0], work->v[i]);
+			siftDown(v, cmp, work->v, 0, i - 1);
 		}
-		std::swap(work->v, tmp->v);
 	}
 	self.a->v = work->v;
 	return 0;
