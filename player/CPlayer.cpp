@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace irr;
@@ -58,6 +59,44 @@ bool namesMatch(const core::stringc& a, const c8* b, u32 bLength)
 			return false;
 	}
 	return true;
+}
+
+//! Writes one console line to standard error as UTF-8. Control characters become spaces,
+//! so that a line stays one line and text from a document cannot steer a terminal.
+void writeLineToStandardError(const wchar_t* text)
+{
+	std::string out;
+	for (const wchar_t* p = text; *p; ++p)
+	{
+		u32 c = (u32)*p;
+		if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+			c = ' ';
+		else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+			c = 0xFFFD;
+		if (c < 0x80)
+			out += (char)c;
+		else if (c < 0x800)
+		{
+			out += (char)(0xC0 | (c >> 6));
+			out += (char)(0x80 | (c & 0x3F));
+		}
+		else if (c < 0x10000)
+		{
+			out += (char)(0xE0 | (c >> 12));
+			out += (char)(0x80 | ((c >> 6) & 0x3F));
+			out += (char)(0x80 | (c & 0x3F));
+		}
+		else
+		{
+			out += (char)(0xF0 | (c >> 18));
+			out += (char)(0x80 | ((c >> 12) & 0x3F));
+			out += (char)(0x80 | ((c >> 6) & 0x3F));
+			out += (char)(0x80 | (c & 0x3F));
+		}
+	}
+	out += '\n';
+	fwrite(out.data(), 1, out.size(), stderr);
+	fflush(stderr);
 }
 
 bool containsNode(scene::ISceneNode* root, scene::ISceneNode* wanted)
@@ -117,6 +156,8 @@ CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatfor
 	updateWindowCaption(true);
 
 	SoundEngine = Platform->createSoundEngine();
+	if (!SoundEngine)
+		Device->getLogger()->log("No sound output device could be opened: playing without sound", ELL_WARNING);
 	Services = new stagehand::CStagehandServices(Device, SoundEngine);
 	Document = new CDravelDocument(Device, SoundEngine);
 	loadDocumentFromExecutable();
@@ -361,6 +402,9 @@ void CPlayer::createDebugConsole()
 	DebugConsole->addItem(ConsoleTitle);
 	DebugConsole->setVisible(false);
 	DebugConsole->setAutoScrollEnabled(true);
+	for (u32 i = 0; i < EarlyConsoleLines.size(); ++i)
+		addConsoleItem(EarlyConsoleLines[i].c_str());
+	EarlyConsoleLines.clear();
 }
 
 void CPlayer::registerScriptFunctions()
@@ -372,27 +416,42 @@ void CPlayer::registerScriptFunctions()
 
 void CPlayer::replaceScriptFromFile(const c8* scriptFile)
 {
-	FILE* file = fopen(scriptFile, "rb");
+	core::stringc refusal;
+	CDiskReadFile* file = CDiskReadFile::open(scriptFile, &refusal);
+	core::stringw warning;
 	if (!file)
 	{
-		core::stringw line(L"Warning: could not open script file ");
-		appendWidened(line, scriptFile);
-		printToConsole(line.c_str());
-		return;
+		warning = L"Warning: could not open script file ";
+		appendWidened(warning, scriptFile);
+		if (!refusal.empty())
+		{
+			warning += L" (";
+			appendWidened(warning, refusal.c_str());
+			warning += L")";
+		}
 	}
-	long length = -1;
-	if (fseek(file, 0, SEEK_END) == 0)
-		length = ftell(file);
-	if (length <= 0 || fseek(file, 0, SEEK_SET) != 0)
+	else if (file->getSize() > CDiskReadFile::MaxStreamBytes)
 	{
-		fclose(file);
-		return;
+		warning = L"Warning: script file ";
+		appendWidened(warning, scriptFile);
+		warning += L" is larger than 64 MiB and was not used";
 	}
-	std::vector<c8> text((size_t)length + 1, 0);
-	const size_t got = fread(text.data(), 1, (size_t)length, file);
-	fclose(file);
-	text[got] = 0;
-	Document->setScriptText(core::stringc(text.data()));
+	else if (file->getSize() > 0)
+	{
+		std::vector<c8> text((size_t)file->getSize() + 1, 0);
+		const s32 got = file->read(text.data(), (u32)file->getSize());
+		text[got > 0 ? (size_t)got : 0] = 0;
+		Document->setScriptText(core::stringc(text.data()));
+	}
+	if (file)
+		file->drop();
+	if (warning.empty())
+		return;
+	// The path came from the person starting the player: tell them also without the
+	// debug console (with it, the console line reaches standard error anyway).
+	printToConsole(warning.c_str());
+	if (!Debug)
+		writeLineToStandardError(warning.c_str());
 }
 
 void CPlayer::runDocumentScript()
@@ -660,8 +719,23 @@ void CPlayer::setCursorVisible(bool visible)
 
 void CPlayer::printToConsole(const wchar_t* text)
 {
-	if (!DebugConsole || !text)
+	if (!Debug || !text)
 		return;
+	writeLineToStandardError(text);
+	if (DebugConsole)
+	{
+		addConsoleItem(text);
+		return;
+	}
+	// Before the console exists: keep what it would show (never more than its last
+	// 31 items).
+	if (EarlyConsoleLines.size() > MaxConsoleItemsBeforeAdd)
+		EarlyConsoleLines.erase(0);
+	EarlyConsoleLines.push_back(text);
+}
+
+void CPlayer::addConsoleItem(const wchar_t* text)
+{
 	if (DebugConsole->getItemCount() > MaxConsoleItemsBeforeAdd)
 		DebugConsole->removeItem(0);
 	const u32 index = DebugConsole->addItem(text);

@@ -80,7 +80,9 @@ public:
 	//! a later start keeps all its state.
 	void startScene(CDravelScene* scene);
 	//! Appends a line to the debug console (at most 31 lines) and shows it. Does nothing
-	//! without a console.
+	//! without the debug flag. With it, the line is also written to standard error
+	//! (UTF-8), and lines printed before the console exists (the engine's start-up log,
+	//! the loader's messages) are kept and shown when it is created.
 	void printToConsole(const wchar_t* text);
 
 	// --- what the script API and tests read ---------------------------------------
@@ -132,6 +134,7 @@ private:
 	void updateWindowCaption(bool loading);
 	void loadDocumentFromExecutable();
 	void createDebugConsole();
+	void addConsoleItem(const wchar_t* text);
 	void registerScriptFunctions();
 	void replaceScriptFromFile(const irr::c8* scriptFile);
 	void runDocumentScript();
@@ -165,6 +168,8 @@ private:
 	irr::sound::ISoundEngine* SoundEngine;
 	irr::stagehand::StagehandServices* Services;
 	irr::gui::IGUIListBox* DebugConsole;
+	//! Lines printed with the debug flag before the console existed (the last 31).
+	irr::core::array<irr::core::stringw> EarlyConsoleLines;
 	bool CloseOnEscape;
 	bool Debug;
 	bool Windowed;

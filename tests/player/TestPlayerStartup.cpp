@@ -308,8 +308,12 @@ TEST(DebugConsole, ExistsOnlyWithDebugAndSitsTopRight)
 		gui::IGUIListBox* console = run->getDebugConsole();
 		ASSERT_NE(nullptr, console);
 		EXPECT_EQ(c.Expected, console->getAbsolutePosition());
-		EXPECT_EQ(std::vector<std::string>{ "Tenvara Debug Console" }, run.consoleLines());
-		EXPECT_FALSE(console->isVisible());
+		// The title comes first; what was logged before the console existed follows and
+		// makes it visible.
+		const std::vector<std::string> lines = run.consoleLines();
+		ASSERT_FALSE(lines.empty());
+		EXPECT_EQ("Tenvara Debug Console", lines.front());
+		EXPECT_EQ(lines.size() > 1, console->isVisible());
 	}
 }
 
