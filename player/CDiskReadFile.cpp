@@ -1,50 +1,148 @@
 #include "CDiskReadFile.h"
 
-CDiskReadFile* CDiskReadFile::open(const irr::io::path& fileName)
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
 {
-	FILE* file = fopen(fileName.c_str(), "rb");
-	if (!file)
-		return 0;
-	long size = -1;
-	if (fseek(file, 0, SEEK_END) == 0)
-		size = ftell(file);
-	if (size < 0 || fseek(file, 0, SEEK_SET) != 0)
-	{
-		fclose(file);
-		return 0;
-	}
-	return new CDiskReadFile(file, size, fileName);
+void setRefusal(irr::core::stringc* refusal, const char* text)
+{
+	if (refusal)
+		*refusal = text;
 }
 
-CDiskReadFile::CDiskReadFile(FILE* file, long size, const irr::io::path& fileName)
-	: File(file), Size(size), Pos(0), FileName(fileName)
+enum E_READ_ALL
+{
+	ERA_COMPLETE,
+	ERA_TOO_LONG,
+	ERA_FAILED
+};
+
+//! Reads until end of file, taking at most limit bytes. The buffer doubles as it fills,
+//! so memory follows what the file gives.
+E_READ_ALL readAll(int descriptor, std::vector<irr::u8>& content, long limit)
+{
+	size_t used = 0;
+	for (;;)
+	{
+		if (used == content.size())
+		{
+			if ((long)used > limit)
+				return ERA_TOO_LONG;
+			size_t grown = content.empty() ? 65536 : content.size() * 2;
+			if (grown > (size_t)limit + 1)
+				grown = (size_t)limit + 1;
+			content.resize(grown);
+		}
+		const ssize_t got = ::read(descriptor, content.data() + used, content.size() - used);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			return ERA_FAILED;
+		if (got == 0)
+		{
+			content.resize(used);
+			return ERA_COMPLETE;
+		}
+		used += (size_t)got;
+	}
+}
+} // namespace
+
+CDiskReadFile* CDiskReadFile::open(const irr::io::path& fileName, irr::core::stringc* refusal)
+{
+	setRefusal(refusal, "");
+	const int descriptor = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+	if (descriptor < 0)
+		return 0;
+	struct stat info;
+	if (fstat(descriptor, &info) != 0)
+	{
+		::close(descriptor);
+		return 0;
+	}
+	if (S_ISDIR(info.st_mode))
+	{
+		// A directory opens for reading, but its reported size (up to 2^63 - 1 on some
+		// file systems) means nothing and reading it fails.
+		::close(descriptor);
+		setRefusal(refusal, "is a directory");
+		return 0;
+	}
+	if (S_ISREG(info.st_mode))
+	{
+		if (info.st_size < 0 || (unsigned long long)info.st_size > (unsigned long long)LONG_MAX)
+		{
+			::close(descriptor);
+			return 0;
+		}
+		return new CDiskReadFile(descriptor, (long)info.st_size, fileName);
+	}
+
+	// A pipe or device: whatever it gives until its end is the file.
+	std::vector<irr::u8> content;
+	const E_READ_ALL result = readAll(descriptor, content, MaxStreamBytes);
+	::close(descriptor);
+	if (result != ERA_COMPLETE)
+	{
+		setRefusal(refusal, result == ERA_TOO_LONG ? "gives more than 64 MiB" : "cannot be read");
+		return 0;
+	}
+	CDiskReadFile* file = new CDiskReadFile(-1, (long)content.size(), fileName);
+	file->Content.swap(content);
+	return file;
+}
+
+CDiskReadFile::CDiskReadFile(int descriptor, long size, const irr::io::path& fileName)
+    : Descriptor(descriptor), Size(size), Pos(0), FileName(fileName)
 {
 }
 
 CDiskReadFile::~CDiskReadFile()
 {
-	fclose(File);
+	if (Descriptor >= 0)
+		::close(Descriptor);
 }
 
 irr::s32 CDiskReadFile::read(void* buffer, irr::u32 sizeToRead)
 {
 	if (!buffer || Pos >= Size)
 		return 0;
-	long left = Size - Pos;
+	const long left = Size - Pos;
 	size_t wanted = (long)sizeToRead < left ? sizeToRead : (size_t)left;
 	if (wanted > 0x7FFFFFFF)
 		wanted = 0x7FFFFFFF;
-	size_t got = fread(buffer, 1, wanted, File);
-	Pos += (long)got;
-	return (irr::s32)got;
+	if (Descriptor < 0)
+	{
+		memcpy(buffer, Content.data() + Pos, wanted);
+		Pos += (long)wanted;
+		return (irr::s32)wanted;
+	}
+	size_t done = 0;
+	while (done < wanted)
+	{
+		const ssize_t got =
+		    pread(Descriptor, (irr::u8*)buffer + done, wanted - done, (off_t)(Pos + (long)done));
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0)
+			break;
+		done += (size_t)got;
+	}
+	Pos += (long)done;
+	return (irr::s32)done;
 }
 
 bool CDiskReadFile::seek(long finalPos, bool relativeMovement)
 {
-	long target = relativeMovement ? Pos + finalPos : finalPos;
-	if (target < 0 || target > Size)
+	if (relativeMovement && (finalPos > Size || finalPos < -Size))
 		return false;
-	if (fseek(File, target, SEEK_SET) != 0)
+	const long target = relativeMovement ? Pos + finalPos : finalPos;
+	if (target < 0 || target > Size)
 		return false;
 	Pos = target;
 	return true;

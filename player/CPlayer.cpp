@@ -7,12 +7,16 @@
 #include "actions/CDravelVariable.h"
 #include "behaviours/CBehaviourSceneRules.h"
 #include "CPlayerPlatform.h"
+#include "CPlayerWindow.h"
+#include "CXErrorTrap.h"
 #include "format/CPlayerTrailer.h"
 #include "runtime/CStagehandServices.h"
 #include "services/IScriptEngine.h"
 #include "sound/ISoundEngine.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace irr;
@@ -57,6 +61,44 @@ bool namesMatch(const core::stringc& a, const c8* b, u32 bLength)
 	return true;
 }
 
+//! Writes one console line to standard error as UTF-8. Control characters become spaces,
+//! so that a line stays one line and text from a document cannot steer a terminal.
+void writeLineToStandardError(const wchar_t* text)
+{
+	std::string out;
+	for (const wchar_t* p = text; *p; ++p)
+	{
+		u32 c = (u32)*p;
+		if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+			c = ' ';
+		else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+			c = 0xFFFD;
+		if (c < 0x80)
+			out += (char)c;
+		else if (c < 0x800)
+		{
+			out += (char)(0xC0 | (c >> 6));
+			out += (char)(0x80 | (c & 0x3F));
+		}
+		else if (c < 0x10000)
+		{
+			out += (char)(0xE0 | (c >> 12));
+			out += (char)(0x80 | ((c >> 6) & 0x3F));
+			out += (char)(0x80 | (c & 0x3F));
+		}
+		else
+		{
+			out += (char)(0xF0 | (c >> 18));
+			out += (char)(0x80 | ((c >> 12) & 0x3F));
+			out += (char)(0x80 | ((c >> 6) & 0x3F));
+			out += (char)(0x80 | (c & 0x3F));
+		}
+	}
+	out += '\n';
+	fwrite(out.data(), 1, out.size(), stderr);
+	fflush(stderr);
+}
+
 bool containsNode(scene::ISceneNode* root, scene::ISceneNode* wanted)
 {
 	if (root == wanted)
@@ -89,19 +131,33 @@ CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatfor
 	: Platform(platform), OwnPlatform(0), Device(0), ExecutableFile(0), Document(0), ScriptEngine(0),
 	  SoundEngine(0), Services(0), DebugConsole(0), CloseOnEscape(false), Debug(debug),
 	  Windowed(windowed), InFrameCallback(false), CurrentSceneManager(0), CurrentWorldSelector(0),
-	  PendingCamera(0)
+	  PendingCamera(0), PlayerWindow(0), FrameDrawn(false)
 {
 	Instance = this;
 	if (!Platform)
 		Platform = OwnPlatform = new CPlayerPlatform();
 
 	readTrailer();
+	if (CPlayerTrailer::hasMagic(Trailer) && CPlayerTrailer::getDriverType(Trailer) == video::EDT_NULL)
+	{
+		// The null device opens no window, so nothing could be seen and nothing (not
+		// even Escape) could end the program: say so and end instead.
+		CreationParameters = makeCreationParameters();
+		fprintf(stderr, "%s: the document asks for no window (driver 0, the null device): nothing to show\n",
+			program_invocation_short_name);
+		return;
+	}
+	// Errors the X server reports must not end the process: the player handles them.
+	CXErrorTrap::install();
 	if (!createDeviceWithFallback())
 		return;
+	PlayerWindow = new CPlayerWindow(Device, core::stringc(program_invocation_short_name));
 	drawLoadingScreen();
 	updateWindowCaption(true);
 
 	SoundEngine = Platform->createSoundEngine();
+	if (!SoundEngine)
+		Device->getLogger()->log("No sound output device could be opened: playing without sound", ELL_WARNING);
 	Services = new stagehand::CStagehandServices(Device, SoundEngine);
 	Document = new CDravelDocument(Device, SoundEngine);
 	loadDocumentFromExecutable();
@@ -147,6 +203,8 @@ CPlayer::~CPlayer()
 	ScriptEngine = 0;
 
 	DebugConsole = 0;
+	delete PlayerWindow;
+	PlayerWindow = 0;
 	if (Device)
 	{
 		// The device may outlive this object (the document holds it until the end).
@@ -232,7 +290,7 @@ SIrrlichtCreationParameters CPlayer::makeCreationParameters() const
 bool CPlayer::createDeviceWithFallback()
 {
 	CreationParameters = makeCreationParameters();
-	Device = Platform->createDevice(CreationParameters);
+	Device = attemptDevice();
 
 	// Up to three more passes, each trying Direct3D 8 and then OpenGL; the second pass
 	// gives up fullscreen, the third also the stencil buffer.
@@ -243,14 +301,41 @@ bool CPlayer::createDeviceWithFallback()
 		if (pass >= 3)
 			CreationParameters.Stencilbuffer = false;
 		CreationParameters.DriverType = video::EDT_DIRECT3D8;
-		Device = Platform->createDevice(CreationParameters);
+		Device = attemptDevice();
 		if (!Device)
 		{
 			CreationParameters.DriverType = video::EDT_OPENGL;
-			Device = Platform->createDevice(CreationParameters);
+			Device = attemptDevice();
 		}
 	}
 	return Device != 0;
+}
+
+IrrlichtDevice* CPlayer::attemptDevice()
+{
+	if (!CreationParameters.Vsync)
+		return Platform->createDevice(CreationParameters);
+
+	// Some X servers refuse the swap-interval request that vertical sync makes (Xvfb
+	// answers it with GLXBadContextTag). Any error during this attempt means the same
+	// parameters would only fail again: try once more without vertical sync.
+	const unsigned long errorsBefore = CXErrorTrap::getErrorCount();
+	CXErrorTrap::setQuiet(true);
+	IrrlichtDevice* device = Platform->createDevice(CreationParameters);
+	CPlayerWindow::syncWithServer(device);
+	CXErrorTrap::setQuiet(false);
+	if (CXErrorTrap::getErrorCount() == errorsBefore)
+		return device;
+
+	if (device)
+	{
+		device->setEventReceiver(0);
+		device->closeDevice();
+		device->drop();
+	}
+	fprintf(stderr, "%s: the display refused vertical sync; playing without it\n", program_invocation_short_name);
+	CreationParameters.Vsync = false;
+	return Platform->createDevice(CreationParameters);
 }
 
 void CPlayer::drawLoadingScreen()
@@ -277,6 +362,8 @@ void CPlayer::updateWindowCaption(bool loading)
 	WindowCaption = caption;
 	if (Device)
 		Device->setWindowCaption(WindowCaption.c_str());
+	if (PlayerWindow)
+		PlayerWindow->setCaption(WindowCaption.c_str());
 }
 
 void CPlayer::loadDocumentFromExecutable()
@@ -315,6 +402,9 @@ void CPlayer::createDebugConsole()
 	DebugConsole->addItem(ConsoleTitle);
 	DebugConsole->setVisible(false);
 	DebugConsole->setAutoScrollEnabled(true);
+	for (u32 i = 0; i < EarlyConsoleLines.size(); ++i)
+		addConsoleItem(EarlyConsoleLines[i].c_str());
+	EarlyConsoleLines.clear();
 }
 
 void CPlayer::registerScriptFunctions()
@@ -326,27 +416,42 @@ void CPlayer::registerScriptFunctions()
 
 void CPlayer::replaceScriptFromFile(const c8* scriptFile)
 {
-	FILE* file = fopen(scriptFile, "rb");
+	core::stringc refusal;
+	CDiskReadFile* file = CDiskReadFile::open(scriptFile, &refusal);
+	core::stringw warning;
 	if (!file)
 	{
-		core::stringw line(L"Warning: could not open script file ");
-		appendWidened(line, scriptFile);
-		printToConsole(line.c_str());
-		return;
+		warning = L"Warning: could not open script file ";
+		appendWidened(warning, scriptFile);
+		if (!refusal.empty())
+		{
+			warning += L" (";
+			appendWidened(warning, refusal.c_str());
+			warning += L")";
+		}
 	}
-	long length = -1;
-	if (fseek(file, 0, SEEK_END) == 0)
-		length = ftell(file);
-	if (length <= 0 || fseek(file, 0, SEEK_SET) != 0)
+	else if (file->getSize() > CDiskReadFile::MaxStreamBytes)
 	{
-		fclose(file);
-		return;
+		warning = L"Warning: script file ";
+		appendWidened(warning, scriptFile);
+		warning += L" is larger than 64 MiB and was not used";
 	}
-	std::vector<c8> text((size_t)length + 1, 0);
-	const size_t got = fread(text.data(), 1, (size_t)length, file);
-	fclose(file);
-	text[got] = 0;
-	Document->setScriptText(core::stringc(text.data()));
+	else if (file->getSize() > 0)
+	{
+		std::vector<c8> text((size_t)file->getSize() + 1, 0);
+		const s32 got = file->read(text.data(), (u32)file->getSize());
+		text[got > 0 ? (size_t)got : 0] = 0;
+		Document->setScriptText(core::stringc(text.data()));
+	}
+	if (file)
+		file->drop();
+	if (warning.empty())
+		return;
+	// The path came from the person starting the player: tell them also without the
+	// debug console (with it, the console line reaches standard error anyway).
+	printToConsole(warning.c_str());
+	if (!Debug)
+		writeLineToStandardError(warning.c_str());
 }
 
 void CPlayer::runDocumentScript()
@@ -385,6 +490,10 @@ void CPlayer::run()
 		return;
 	do
 	{
+		// The engine does not notice its window being destroyed from outside; the
+		// player ends as if the window had been closed.
+		if (PlayerWindow && PlayerWindow->isGone())
+			return;
 		switch (runPass(lastFrameTime, Device->isWindowActive()))
 		{
 		case ELP_IDLE:
@@ -404,9 +513,17 @@ CPlayer::E_LOOP_PASS CPlayer::runPass(u32& lastFrameTime, bool windowActive)
 	// Streamed sounds are refilled on every pass, also while the window is idle.
 	if (SoundEngine)
 		SoundEngine->update();
-	if (!Device || !windowActive)
+	if (!Device)
 		return ELP_IDLE;
 	const u32 now = Device->getTimer()->getTime();
+	if (!windowActive)
+	{
+		if (FrameDrawn)
+			return ELP_IDLE;
+		lastFrameTime = now;
+		drawFrame(false);
+		return ELP_FIRST_FRAME;
+	}
 	if (now < lastFrameTime + FrameInterval)
 		return ELP_THROTTLED;
 	lastFrameTime = now;
@@ -414,7 +531,7 @@ CPlayer::E_LOOP_PASS CPlayer::runPass(u32& lastFrameTime, bool windowActive)
 	return ELP_DREW;
 }
 
-void CPlayer::drawFrame()
+void CPlayer::drawFrame(bool withFrameFunction)
 {
 	if (!Device)
 		return;
@@ -422,9 +539,11 @@ void CPlayer::drawFrame()
 	driver->beginScene(true, true, getClearColor());
 	if (CurrentSceneManager)
 		CurrentSceneManager->drawAll();
-	callFrameFunction();
+	if (withFrameFunction)
+		callFrameFunction();
 	Device->getGUIEnvironment()->drawAll();
 	driver->endScene();
+	FrameDrawn = true;
 	updateSoundListener();
 	activatePendingCamera();
 }
@@ -592,8 +711,23 @@ void CPlayer::setCursorVisible(bool visible)
 
 void CPlayer::printToConsole(const wchar_t* text)
 {
-	if (!DebugConsole || !text)
+	if (!Debug || !text)
 		return;
+	writeLineToStandardError(text);
+	if (DebugConsole)
+	{
+		addConsoleItem(text);
+		return;
+	}
+	// Before the console exists: keep what it would show (never more than its last
+	// 31 items).
+	if (EarlyConsoleLines.size() > MaxConsoleItemsBeforeAdd)
+		EarlyConsoleLines.erase(0);
+	EarlyConsoleLines.push_back(text);
+}
+
+void CPlayer::addConsoleItem(const wchar_t* text)
+{
 	if (DebugConsole->getItemCount() > MaxConsoleItemsBeforeAdd)
 		DebugConsole->removeItem(0);
 	const u32 index = DebugConsole->addItem(text);

@@ -7,6 +7,7 @@
 
 class CDravelDocument;
 class CDravelScene;
+class CPlayerWindow;
 class IPlayerPlatform;
 namespace irr
 {
@@ -38,6 +39,10 @@ public:
 	{
 		//! The window is inactive: nothing drawn, the loop sleeps 100 ms.
 		ELP_IDLE = 0,
+		//! The window is inactive and no frame has been drawn yet: the current scene was
+		//! drawn once without calling the frame function, so that a window that never
+		//! becomes active still shows the start scene instead of the loading screen.
+		ELP_FIRST_FRAME,
 		//! Less than the frame interval since the last frame: the loop sleeps 1 ms.
 		ELP_THROTTLED,
 		//! One frame was drawn.
@@ -56,11 +61,12 @@ public:
 	void run();
 	//! One pass of the frame loop at the timer's current time, without sleeping: keeps
 	//! the sound engine's streams filled and draws a frame when the window is active and
-	//! the frame interval has passed.
+	//! the frame interval has passed, or when nothing has been drawn yet.
 	//! lastFrameTime is the time of the last drawn frame and is updated when one is drawn.
 	E_LOOP_PASS runPass(irr::u32& lastFrameTime, bool windowActive);
-	//! Draws one frame: scene, frame function, GUI, present, listener, pending camera.
-	void drawFrame();
+	//! Draws one frame: scene, frame function (unless withFrameFunction is false), GUI,
+	//! present, listener, pending camera.
+	void drawFrame(bool withFrameFunction = true);
 
 	// --- input and log messages ------------------------------------------------------
 	virtual bool OnEvent(const irr::SEvent& event);
@@ -74,7 +80,9 @@ public:
 	//! a later start keeps all its state.
 	void startScene(CDravelScene* scene);
 	//! Appends a line to the debug console (at most 31 lines) and shows it. Does nothing
-	//! without a console.
+	//! without the debug flag. With it, the line is also written to standard error
+	//! (UTF-8), and lines printed before the console exists (the engine's start-up log,
+	//! the loader's messages) are kept and shown when it is created.
 	void printToConsole(const wchar_t* text);
 
 	// --- what the script API and tests read ---------------------------------------
@@ -95,6 +103,8 @@ public:
 	irr::scene::ICameraSceneNode* getPendingCamera() const { return PendingCamera; }
 	//! The caption last given to the window.
 	const irr::core::stringw& getWindowCaption() const { return WindowCaption; }
+	//! The player's own handle on the X window; null without a device.
+	CPlayerWindow* getPlayerWindow() const { return PlayerWindow; }
 	bool isDebug() const { return Debug; }
 	bool isInFrameCallback() const { return InFrameCallback; }
 	irr::u32 getVariableCount() const { return Variables.size(); }
@@ -118,11 +128,13 @@ private:
 	// start-up
 	void readTrailer();
 	bool createDeviceWithFallback();
+	irr::IrrlichtDevice* attemptDevice();
 	irr::SIrrlichtCreationParameters makeCreationParameters() const;
 	void drawLoadingScreen();
 	void updateWindowCaption(bool loading);
 	void loadDocumentFromExecutable();
 	void createDebugConsole();
+	void addConsoleItem(const wchar_t* text);
 	void registerScriptFunctions();
 	void replaceScriptFromFile(const irr::c8* scriptFile);
 	void runDocumentScript();
@@ -156,6 +168,8 @@ private:
 	irr::sound::ISoundEngine* SoundEngine;
 	irr::stagehand::StagehandServices* Services;
 	irr::gui::IGUIListBox* DebugConsole;
+	//! Lines printed with the debug flag before the console existed (the last 31).
+	irr::core::array<irr::core::stringw> EarlyConsoleLines;
 	bool CloseOnEscape;
 	bool Debug;
 	bool Windowed;
@@ -169,4 +183,6 @@ private:
 
 	irr::SIrrlichtCreationParameters CreationParameters;
 	irr::core::stringw WindowCaption;
+	CPlayerWindow* PlayerWindow;
+	bool FrameDrawn;
 };

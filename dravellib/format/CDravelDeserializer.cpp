@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <new>
+#include <set>
+#include <string>
 #include <vector>
 
 using namespace irr;
@@ -413,6 +415,27 @@ core::stringc CDravelDeserializer::readFileReference()
 	return folder.subString(0, (u32)slash + 1) + name;
 }
 
+namespace
+{
+//! Logs a texture name that nothing provides, once per name and device: a document
+//! usually names the same missing texture in many materials. The names belong to the
+//! device last seen; loading for another device starts a new set.
+void reportMissingTexture(IrrlichtDevice* device, const core::stringc& name)
+{
+	static IrrlichtDevice* reportedFor = 0;
+	static std::set<std::string> reported;
+	if (device != reportedFor || reported.size() >= 4096)
+	{
+		reported.clear();
+		reportedFor = device;
+	}
+	if (!reported.insert(std::string(name.c_str(), name.size())).second)
+		return;
+	if (ILogger* logger = device->getLogger())
+		logger->log("Texture not found", name.c_str(), ELL_WARNING);
+}
+}
+
 video::ITexture* CDravelDeserializer::readTextureReference()
 {
 	// Most texture slots are empty: an empty name is answered without building any text.
@@ -435,6 +458,8 @@ video::ITexture* CDravelDeserializer::readTextureReference()
 		if (doubleSlash >= 0)
 			texture = driver->getTexture(name.subString((u32)doubleSlash + 1, name.size()));
 	}
+	if (!texture)
+		reportMissingTexture(Device, name);
 	return texture;
 }
 

@@ -20,6 +20,12 @@ namespace
 	//! that would lie deeper becomes a root joint instead.
 	const u32 MaxJointDepth = 1000;
 
+	//! Most joints read into one mesh; further joint records are skipped. The engine's
+	//! finalize step finds the root joints by comparing every joint with the children of
+	//! every other joint, which takes seconds from about 16,000 joints on and grows with
+	//! the square of the count.
+	const u32 MaxJoints = 4096;
+
 	//! Bytes that can still be read before end: the smaller of the distance to end and
 	//! the data left in the file.
 	s64 bytesAvailable(CDravelDeserializer* reader, long end)
@@ -170,6 +176,8 @@ namespace
 	//! joint, so parent indexes keep naming the records they were written for.
 	void readJoint(CDravelDeserializer* reader, scene::ISkinnedMesh* mesh, SJointList& list)
 	{
+		if (list.Joints.size() >= MaxJoints)
+			return;
 		const long end = reader->getCurrentEnd();
 		core::stringc name;
 		reader->readString(name);
@@ -211,6 +219,68 @@ namespace
 		range->Speed = reader->readFloat();
 	}
 
+	//! Removes the items for which keep is false, keeping the order of the rest, in one
+	//! pass: a document may hold millions of them, too many to erase one at a time.
+	template <class T, class TKeep>
+	void keepOnly(core::array<T>& items, TKeep keep)
+	{
+		u32 kept = 0;
+		for (u32 i = 0; i < items.size(); ++i)
+		{
+			if (!keep(items[i]))
+				continue;
+			if (kept != i)
+				items[kept] = items[i];
+			++kept;
+		}
+		items.set_used(kept);
+	}
+
+	//! The key values the engine compares when it thins out keys.
+	const core::vector3df& keyValue(const scene::ISkinnedMesh::SPositionKey& key) { return key.position; }
+	const core::vector3df& keyValue(const scene::ISkinnedMesh::SScaleKey& key) { return key.scale; }
+	const core::quaternion& keyValue(const scene::ISkinnedMesh::SRotationKey& key) { return key.rotation; }
+
+	//! Thins out keys the way the engine's finalize step does, but in linear time: the
+	//! middle one of three consecutive keys with equal values goes, then every key whose
+	//! frame is not above the frame of the key kept before it, then once more the middle
+	//! of equal threes. finalize then finds nothing left to remove; it removes one key at a
+	//! time, which takes seconds for a hundred thousand keys and grows with the square.
+	template <class TKey>
+	void thinOutKeys(core::array<TKey>& keys)
+	{
+		const auto dropEqualMiddles = [&keys]()
+		{
+			u32 kept = 0;
+			for (u32 i = 0; i < keys.size(); ++i)
+			{
+				if (kept >= 2 && keyValue(keys[kept - 2]) == keyValue(keys[kept - 1]) &&
+					keyValue(keys[kept - 1]) == keyValue(keys[i]))
+					--kept;
+				keys[kept++] = keys[i];
+			}
+			keys.set_used(kept);
+		};
+		dropEqualMiddles();
+		u32 kept = 0;
+		for (u32 i = 0; i < keys.size(); ++i)
+			if (kept == 0 || !(keys[kept - 1].frame >= keys[i].frame))
+				keys[kept++] = keys[i];
+		keys.set_used(kept);
+		dropEqualMiddles();
+	}
+
+	void thinOutAllKeys(scene::ISkinnedMesh* mesh)
+	{
+		core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
+		for (u32 j = 0; j < joints.size(); ++j)
+		{
+			thinOutKeys(joints[j]->PositionKeys);
+			thinOutKeys(joints[j]->ScaleKeys);
+			thinOutKeys(joints[j]->RotationKeys);
+		}
+	}
+
 	//! The engine's skinning step indexes buffers by the joints' attached buffer numbers
 	//! without checking them: numbers that name no buffer are removed.
 	void dropInvalidAttachments(scene::ISkinnedMesh* mesh)
@@ -218,32 +288,24 @@ namespace
 		const u32 bufferCount = mesh->getMeshBuffers().size();
 		core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
 		for (u32 j = 0; j < joints.size(); ++j)
-		{
-			core::array<u32>& attached = joints[j]->AttachedMeshes;
-			for (u32 i = attached.size(); i > 0; --i)
-				if (attached[i - 1] >= bufferCount)
-					attached.erase(i - 1);
-		}
+			keepOnly(joints[j]->AttachedMeshes, [bufferCount](u32 buffer) { return buffer < bufferCount; });
 	}
 
 	//! The engine's finalize step resets a weight that names a missing buffer or vertex to
-	//! buffer 0, vertex 0. Weights for which even that target does not exist (no buffers,
-	//! or an empty buffer) are removed so that the reset never leaves a dangling weight.
+	//! buffer 0, vertex 0, and then reads that vertex without checking it. A weight whose
+	//! own target is missing is therefore kept only when buffer 0 has a vertex 0; otherwise
+	//! it is removed, so that neither finalize nor skinning reads a vertex that is not there.
 	void dropUnrepairableWeights(scene::ISkinnedMesh* mesh)
 	{
-		core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
+		const core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
+		if (!buffers.empty() && buffers[0]->getVertexCount() > 0)
+			return;
 		core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
 		for (u32 j = 0; j < joints.size(); ++j)
-		{
-			core::array<scene::ISkinnedMesh::SWeight>& weights = joints[j]->Weights;
-			for (u32 i = weights.size(); i > 0; --i)
-			{
-				const scene::ISkinnedMesh::SWeight& weight = weights[i - 1];
-				const u32 target = weight.buffer_id < buffers.size() ? weight.buffer_id : 0;
-				if (target >= buffers.size() || buffers[target]->getVertexCount() == 0)
-					weights.erase(i - 1);
-			}
-		}
+			keepOnly(joints[j]->Weights, [&buffers](const scene::ISkinnedMesh::SWeight& weight) {
+				return weight.buffer_id < buffers.size() &&
+					weight.vertex_id < buffers[weight.buffer_id]->getVertexCount();
+			});
 	}
 }
 
@@ -362,6 +424,7 @@ scene::ISkinnedMesh* CDravelDeserializer::readSkinnedMesh(s32 size)
 
 	dropInvalidAttachments(mesh);
 	dropUnrepairableWeights(mesh);
+	thinOutAllKeys(mesh);
 
 	// finalize recomputes the buffer boxes from the vertices; the stored boxes are kept.
 	core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();

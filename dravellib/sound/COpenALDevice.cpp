@@ -1,12 +1,46 @@
 #include "COpenALDevice.h"
 
+#include <cstdlib>
+#include <dlfcn.h>
+#include <mutex>
+
 namespace irr
 {
 namespace sound
 {
 
+namespace
+{
+//! Takes ALSA's error reports and drops them.
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...)
+{
+}
+
+//! Without an output device, the audio libraries print their own error lines on standard
+//! error while OpenAL tries its backends; the caller reports the missing device in one
+//! line of its own instead. OpenAL Soft reads ALSOFT_LOGLEVEL before its first device is
+//! opened, so this runs once before then, and leaves a level the user set alone. ALSA's
+//! handler is set through the library already loaded (or loaded here and kept), so that
+//! the program needs no link dependency on it.
+void quietAudioLibraries()
+{
+	setenv("ALSOFT_LOGLEVEL", "0", 0);
+	void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+	if (!alsa)
+		return;
+	typedef void (*AlsaErrorHandler)(const char*, int, const char*, int, const char*, ...);
+	typedef int (*SetAlsaErrorHandler)(AlsaErrorHandler);
+	SetAlsaErrorHandler setHandler = (SetAlsaErrorHandler)dlsym(alsa, "snd_lib_error_set_handler");
+	if (setHandler)
+		setHandler(dropAlsaMessage);
+	// The handle stays open: unloading the library would forget the handler.
+}
+}
+
 COpenALDevice* COpenALDevice::open(const char* deviceName, u32 maxVoices)
 {
+	static std::once_flag quieted;
+	std::call_once(quieted, quietAudioLibraries);
 	ALCdevice* device = alcOpenDevice(deviceName);
 	if (!device)
 		return 0;

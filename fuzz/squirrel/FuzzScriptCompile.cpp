@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	tsq_set_top(vm, top);
 	// constants and enums accumulate in the VM; start afresh now and then
 	static int runs = 0;
-	if (++runs % 1000 == 0) {
+	if (++runs % 1000 == 0)
+	{
 		tsq_close(vm);
 		vm = tsq_open(256);
 	}

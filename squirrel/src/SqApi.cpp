@@ -8,24 +8,35 @@
 
 using namespace tsq;
 
-#define SAFE_PUSH(v, x) \
-	do { \
-		try { \
-			(v)->push(x); \
-		} catch (...) { \
-		} \
+#define SAFE_PUSH(v, x)                                                                            \
+	do                                                                                             \
+	{                                                                                              \
+		try                                                                                        \
+		{                                                                                          \
+			(v)->push(x);                                                                          \
+		}                                                                                          \
+		catch (...)                                                                                \
+		{                                                                                          \
+		}                                                                                          \
 	} while (0)
 
-namespace {
+namespace
+{
 
 // Every entry point that can raise converts script errors into TSQ_ERROR.
-#define API_BEGIN try {
-#define API_END(v) \
-	} \
-	catch (ScriptError&) { return TSQ_ERROR; } \
-	catch (std::bad_alloc&) { \
-		(v)->lastError = Value(); \
-		return TSQ_ERROR; \
+#define API_BEGIN                                                                                  \
+	try                                                                                            \
+	{
+#define API_END(v)                                                                                 \
+	}                                                                                              \
+	catch (ScriptError&)                                                                           \
+	{                                                                                              \
+		return TSQ_ERROR;                                                                          \
+	}                                                                                              \
+	catch (std::bad_alloc&)                                                                        \
+	{                                                                                              \
+		(v)->lastError = Value();                                                                  \
+		return TSQ_ERROR;                                                                          \
 	}
 
 inline Value toValue(const TsqObject& o)
@@ -33,11 +44,20 @@ inline Value toValue(const TsqObject& o)
 	Value v;
 	v.type = o.type;
 	v.p = nullptr;
-	switch (o.type) {
-	case TSQ_INTEGER: case TSQ_BOOL: v.i = o.v.i; break;
-	case TSQ_FLOAT: v.f = o.v.f; break;
-	case TSQ_NULL: break;
-	default: v.p = o.v.p; break;
+	switch (o.type)
+	{
+	case TSQ_INTEGER:
+	case TSQ_BOOL:
+		v.i = o.v.i;
+		break;
+	case TSQ_FLOAT:
+		v.f = o.v.f;
+		break;
+	case TSQ_NULL:
+		break;
+	default:
+		v.p = o.v.p;
+		break;
 	}
 	return v;
 }
@@ -47,11 +67,20 @@ inline TsqObject toObject(const Value& v)
 	TsqObject o;
 	o.type = v.type;
 	o.v.p = nullptr;
-	switch (v.type) {
-	case TSQ_INTEGER: case TSQ_BOOL: o.v.i = v.i; break;
-	case TSQ_FLOAT: o.v.f = v.f; break;
-	case TSQ_NULL: break;
-	default: o.v.p = v.p; break;
+	switch (v.type)
+	{
+	case TSQ_INTEGER:
+	case TSQ_BOOL:
+		o.v.i = v.i;
+		break;
+	case TSQ_FLOAT:
+		o.v.f = v.f;
+		break;
+	case TSQ_NULL:
+		break;
+	default:
+		o.v.p = v.p;
+		break;
 	}
 	return o;
 }
@@ -71,7 +100,8 @@ Value popValue(TsqVM* v)
 	return x;
 }
 
-struct BufferReader {
+struct BufferReader
+{
 	const char* p;
 	const char* end;
 };
@@ -85,14 +115,16 @@ TsqInteger readBuffer(void* up)
 	return c ? c : ' ';
 }
 
-}  // namespace
+} // namespace
 
 // ---- VM lifetime ---------------------------------------------------------------
 
 TsqVM* tsq_open(TsqInteger initialstack)
 {
-	static const char* metaNames[MT_COUNT] = {"_add", "_sub", "_mul", "_div", "_modulo", "_unm", "_typeof", "_get",
-		"_set", "_newslot", "_delslot", "_tostring", "_cmp", "_call", "_cloned", "_nexti", "_inherited", "_newmember"};
+	static const char* metaNames[MT_COUNT] = {
+	    "_add",    "_sub",  "_mul",    "_div",     "_modulo",    "_unm",
+	    "_typeof", "_get",  "_set",    "_newslot", "_delslot",   "_tostring",
+	    "_cmp",    "_call", "_cloned", "_nexti",   "_inherited", "_newmember"};
 	SharedState* ss = new SharedState();
 	TsqVM* v = newVM(ss, nullptr, initialstack);
 	ss->mainVM = v;
@@ -125,12 +157,30 @@ TsqVM* tsq_new_thread(TsqVM* friendvm, TsqInteger initialstack)
 	return t;
 }
 
-void tsq_set_foreign_ptr(TsqVM* v, void* p) { v->foreignPtr = p; }
-void* tsq_get_foreign_ptr(TsqVM* v) { return v->foreignPtr; }
-void tsq_set_print_func(TsqVM* v, TsqPrintFn f) { v->ss->printFn = f; }
-TsqPrintFn tsq_get_print_func(TsqVM* v) { return v->ss->printFn; }
-void tsq_set_compile_error_handler(TsqVM* v, TsqCompileErrorFn f) { v->ss->compileErrorFn = f; }
-TsqCompileErrorFn tsq_get_compile_error_handler(TsqVM* v) { return v->ss->compileErrorFn; }
+void tsq_set_foreign_ptr(TsqVM* v, void* p)
+{
+	v->foreignPtr = p;
+}
+void* tsq_get_foreign_ptr(TsqVM* v)
+{
+	return v->foreignPtr;
+}
+void tsq_set_print_func(TsqVM* v, TsqPrintFn f)
+{
+	v->ss->printFn = f;
+}
+TsqPrintFn tsq_get_print_func(TsqVM* v)
+{
+	return v->ss->printFn;
+}
+void tsq_set_compile_error_handler(TsqVM* v, TsqCompileErrorFn f)
+{
+	v->ss->compileErrorFn = f;
+}
+TsqCompileErrorFn tsq_get_compile_error_handler(TsqVM* v)
+{
+	return v->ss->compileErrorFn;
+}
 
 void tsq_set_error_handler(TsqVM* v)
 {
@@ -138,7 +188,10 @@ void tsq_set_error_handler(TsqVM* v)
 	v->ss->errorHandler = (f.type == TSQ_CLOSURE || f.type == TSQ_NATIVECLOSURE) ? f : Value();
 }
 
-void tsq_get_error_handler(TsqVM* v) { SAFE_PUSH(v, v->ss->errorHandler); }
+void tsq_get_error_handler(TsqVM* v)
+{
+	SAFE_PUSH(v, v->ss->errorHandler);
+}
 
 void tsq_set_debug_hook(TsqVM* v)
 {
@@ -146,17 +199,30 @@ void tsq_set_debug_hook(TsqVM* v)
 	v->ss->debugHook = (f.type == TSQ_CLOSURE || f.type == TSQ_NATIVECLOSURE) ? f : Value();
 }
 
-void tsq_enable_debug_info(TsqVM* v, TsqBool enable) { v->ss->debugInfo = enable != 0; }
-void tsq_notify_all_exceptions(TsqVM* v, TsqBool enable) { v->ss->notifyAll = enable != 0; }
-TsqInteger tsq_collect_garbage(TsqVM* v) { return v->ss->collect(); }
-TsqInteger tsq_get_vm_state(TsqVM* v) { return v->vmState(); }
+void tsq_enable_debug_info(TsqVM* v, TsqBool enable)
+{
+	v->ss->debugInfo = enable != 0;
+}
+void tsq_notify_all_exceptions(TsqVM* v, TsqBool enable)
+{
+	v->ss->notifyAll = enable != 0;
+}
+TsqInteger tsq_collect_garbage(TsqVM* v)
+{
+	return v->ss->collect();
+}
+TsqInteger tsq_get_vm_state(TsqVM* v)
+{
+	return v->vmState();
+}
 TsqInteger tsq_suspend_vm(TsqVM* v)
 {
 	v->suspendValue = Value();
 	return NATIVE_SUSPEND;
 }
 
-TsqResult tsq_wakeup_vm(TsqVM* v, TsqBool resumedret, TsqBool retval, TsqBool raiseerror, TsqBool throwerror)
+TsqResult tsq_wakeup_vm(TsqVM* v, TsqBool resumedret, TsqBool retval, TsqBool raiseerror,
+                        TsqBool throwerror)
 {
 	if (!v->suspendPending)
 		return fail(v, "cannot resume a vm that is not running any code");
@@ -167,18 +233,23 @@ TsqResult tsq_wakeup_vm(TsqVM* v, TsqBool resumedret, TsqBool retval, TsqBool ra
 	v->top = v->frames.back().top;
 	bool saved = v->raiseError;
 	v->raiseError = raiseerror != 0;
-	try {
-		if (throwerror) {
+	try
+	{
+		if (throwerror)
+		{
 			v->throwOnResume = true;
 		}
 		v->execute(v->suspendEntry);
-	} catch (...) {
+	}
+	catch (...)
+	{
 		v->raiseError = saved;
 		v->top = v->suspendBase;
 		throw;
 	}
 	v->raiseError = saved;
-	if (v->suspendPending) {
+	if (v->suspendPending)
+	{
 		if (retval)
 			v->push(v->suspendValue);
 		return TSQ_OK;
@@ -192,22 +263,31 @@ TsqResult tsq_wakeup_vm(TsqVM* v, TsqBool resumedret, TsqBool retval, TsqBool ra
 
 // ---- stack ---------------------------------------------------------------------
 
-TsqInteger tsq_get_top(TsqVM* v) { return v->top - v->apiBase; }
+TsqInteger tsq_get_top(TsqVM* v)
+{
+	return v->top - v->apiBase;
+}
 
 void tsq_set_top(TsqVM* v, TsqInteger n)
 {
 	int cur = v->top - v->apiBase;
 	if (n < 0)
 		n = 0;
-	if (n > cur) {
-		try {
+	if (n > cur)
+	{
+		try
+		{
 			v->ensure(n - cur);
-		} catch (...) {
+		}
+		catch (...)
+		{
 			return;
 		}
 		while (v->top - v->apiBase < n)
 			v->stack[v->top++] = Value();
-	} else {
+	}
+	else
+	{
 		v->pop(cur - n);
 	}
 }
@@ -215,14 +295,23 @@ void tsq_set_top(TsqVM* v, TsqInteger n)
 void tsq_push(TsqVM* v, TsqInteger idx)
 {
 	Value x = v->at(idx);
-	try {
+	try
+	{
 		v->push(x);
-	} catch (...) {
+	}
+	catch (...)
+	{
 	}
 }
 
-void tsq_pop(TsqVM* v, TsqInteger n) { v->pop(n); }
-void tsq_pop_top(TsqVM* v) { v->pop(1); }
+void tsq_pop(TsqVM* v, TsqInteger n)
+{
+	v->pop(n);
+}
+void tsq_pop_top(TsqVM* v)
+{
+	v->pop(1);
+}
 
 void tsq_remove(TsqVM* v, TsqInteger idx)
 {
@@ -245,46 +334,79 @@ TsqResult tsq_reserve_stack(TsqVM* v, TsqInteger n)
 void tsq_move(TsqVM* dest, TsqVM* src, TsqInteger idx)
 {
 	Value x = src->at(idx);
-	try {
+	try
+	{
 		dest->push(x);
-	} catch (...) {
+	}
+	catch (...)
+	{
 	}
 }
 
 TsqInteger tsq_cmp(TsqVM* v)
 {
-	try {
+	try
+	{
 		return v->compare(v->at(-1), v->at(-2));
-	} catch (...) {
+	}
+	catch (...)
+	{
 		return 0;
 	}
 }
 
 // ---- pushing and reading -----------------------------------------------------
 
-
-void tsq_push_null(TsqVM* v) { SAFE_PUSH(v, Value()); }
-void tsq_push_integer(TsqVM* v, TsqInteger n) { SAFE_PUSH(v, Value::integer(n)); }
-void tsq_push_float(TsqVM* v, TsqFloat f) { SAFE_PUSH(v, Value::number(f)); }
-void tsq_push_bool(TsqVM* v, TsqBool b) { SAFE_PUSH(v, Value::boolean(b != 0)); }
+void tsq_push_null(TsqVM* v)
+{
+	SAFE_PUSH(v, Value());
+}
+void tsq_push_integer(TsqVM* v, TsqInteger n)
+{
+	SAFE_PUSH(v, Value::integer(n));
+}
+void tsq_push_float(TsqVM* v, TsqFloat f)
+{
+	SAFE_PUSH(v, Value::number(f));
+}
+void tsq_push_bool(TsqVM* v, TsqBool b)
+{
+	SAFE_PUSH(v, Value::boolean(b != 0));
+}
 
 void tsq_push_string(TsqVM* v, const char* s, TsqInteger len)
 {
-	try {
-		if (!s) {
+	try
+	{
+		if (!s)
+		{
 			v->push(Value());
 			return;
 		}
 		size_t n = len < 0 ? strlen(s) : (size_t)len;
 		v->push(Value::object(TSQ_STRING, v->str(s, n)));
-	} catch (...) {
+	}
+	catch (...)
+	{
 	}
 }
 
-void tsq_push_user_pointer(TsqVM* v, void* p) { SAFE_PUSH(v, Value::userPointer(p)); }
-void tsq_push_root_table(TsqVM* v) { SAFE_PUSH(v, v->root ? Value::object(TSQ_TABLE, v->root) : Value()); }
-void tsq_push_registry_table(TsqVM* v) { SAFE_PUSH(v, Value::object(TSQ_TABLE, v->ss->registry)); }
-void tsq_push_const_table(TsqVM* v) { SAFE_PUSH(v, Value::object(TSQ_TABLE, v->ss->consts)); }
+void tsq_push_user_pointer(TsqVM* v, void* p)
+{
+	SAFE_PUSH(v, Value::userPointer(p));
+}
+void tsq_push_root_table(TsqVM* v)
+{
+	SAFE_PUSH(v, v->root ? Value::object(TSQ_TABLE, v->root) : Value());
+}
+void tsq_push_registry_table(TsqVM* v)
+{
+	SAFE_PUSH(v, Value::object(TSQ_TABLE, v->ss->registry));
+}
+void tsq_push_const_table(TsqVM* v)
+{
+	SAFE_PUSH(v, Value::object(TSQ_TABLE, v->ss->consts));
+}
 
 TsqResult tsq_set_root_table(TsqVM* v)
 {
@@ -306,21 +428,35 @@ TsqResult tsq_set_const_table(TsqVM* v)
 	return TSQ_OK;
 }
 
-void tsq_push_object(TsqVM* v, TsqObject obj) { SAFE_PUSH(v, toValue(obj)); }
+void tsq_push_object(TsqVM* v, TsqObject obj)
+{
+	SAFE_PUSH(v, toValue(obj));
+}
 
-TsqType tsq_get_type(TsqVM* v, TsqInteger idx) { return v->at(idx).type; }
+TsqType tsq_get_type(TsqVM* v, TsqInteger idx)
+{
+	return v->at(idx).type;
+}
 
 TsqInteger tsq_get_size(TsqVM* v, TsqInteger idx)
 {
 	const Value& x = v->at(idx);
-	switch (x.type) {
-	case TSQ_STRING: return x.s->len;
-	case TSQ_TABLE: return (TsqInteger)x.t->count;
-	case TSQ_ARRAY: return (TsqInteger)x.a->v.size();
-	case TSQ_USERDATA: return (TsqInteger)x.ud->size;
-	case TSQ_CLASS: return x.cls->udsize;
-	case TSQ_INSTANCE: return x.ins->udsize;
-	default: return fail(v, "type not supported");
+	switch (x.type)
+	{
+	case TSQ_STRING:
+		return x.s->len;
+	case TSQ_TABLE:
+		return (TsqInteger)x.t->count;
+	case TSQ_ARRAY:
+		return (TsqInteger)x.a->v.size();
+	case TSQ_USERDATA:
+		return (TsqInteger)x.ud->size;
+	case TSQ_CLASS:
+		return x.cls->udsize;
+	case TSQ_INSTANCE:
+		return x.ins->udsize;
+	default:
+		return fail(v, "type not supported");
 	}
 }
 
@@ -354,9 +490,11 @@ TsqResult tsq_get_bool(TsqVM* v, TsqInteger idx, TsqBool* b)
 TsqResult tsq_get_string(TsqVM* v, TsqInteger idx, const char** s)
 {
 	const Value& x = v->at(idx);
-	if (x.type != TSQ_STRING) {
+	if (x.type != TSQ_STRING)
+	{
 		char buf[160];
-		snprintf(buf, sizeof buf, "wrong argument type, expected 'string' got '%.50s'", typeNameOf(x));
+		snprintf(buf, sizeof buf, "wrong argument type, expected 'string' got '%.50s'",
+		         typeNameOf(x));
 		return fail(v, buf);
 	}
 	*s = x.s->data;
@@ -402,16 +540,22 @@ TsqResult tsq_to_string(TsqVM* v, TsqInteger idx)
 	API_END(v)
 }
 
-void tsq_to_bool(TsqVM* v, TsqInteger idx, TsqBool* b) { *b = truthy(v->at(idx)) ? TSQ_TRUE : TSQ_FALSE; }
+void tsq_to_bool(TsqVM* v, TsqInteger idx, TsqBool* b)
+{
+	*b = truthy(v->at(idx)) ? TSQ_TRUE : TSQ_FALSE;
+}
 
 char* tsq_get_scratchpad(TsqVM* v, TsqInteger minsize)
 {
 	if (minsize < 0)
 		minsize = 0;
-	try {
+	try
+	{
 		if (v->scratch.size() < (size_t)minsize + 1)
 			v->scratch.resize((size_t)minsize + 1);
-	} catch (...) {
+	}
+	catch (...)
+	{
 		return nullptr;
 	}
 	return v->scratch.data();
@@ -421,43 +565,55 @@ char* tsq_get_scratchpad(TsqVM* v, TsqInteger minsize)
 
 void tsq_new_table(TsqVM* v)
 {
-	try {
+	try
+	{
 		v->push(Value::object(TSQ_TABLE, v->ss->newTable()));
-	} catch (...) {
+	}
+	catch (...)
+	{
 	}
 }
 
 void tsq_new_array(TsqVM* v, TsqInteger size)
 {
-	try {
+	try
+	{
 		v->push(Value::object(TSQ_ARRAY, v->ss->newArray(size < 0 ? 0 : (size_t)size)));
-	} catch (...) {
+	}
+	catch (...)
+	{
 	}
 }
 
 void* tsq_new_userdata(TsqVM* v, TsqUnsigned size)
 {
-	try {
+	try
+	{
 		UserData* u = new UserData();
 		u->data = new char[size ? size : 1]();
 		u->size = size;
 		v->ss->track(u, sizeof(UserData) + size);
 		v->push(Value::object(TSQ_USERDATA, u));
 		return u->data;
-	} catch (...) {
+	}
+	catch (...)
+	{
 		return nullptr;
 	}
 }
 
 void tsq_new_closure(TsqVM* v, TsqNativeFn fn, TsqUnsigned nfree)
 {
-	try {
+	try
+	{
 		NativeClosure* nc = v->ss->track(new NativeClosure());
 		nc->fn = fn;
 		for (TsqUnsigned i = 0; i < nfree; ++i)
 			nc->outers.push_back(popValue(v));
 		v->push(Value::object(TSQ_NATIVECLOSURE, nc));
-	} catch (...) {
+	}
+	catch (...)
+	{
 	}
 }
 
@@ -469,7 +625,8 @@ TsqResult tsq_set_params_check(TsqVM* v, TsqInteger nparamscheck, const char* ty
 	NativeClosure* nc = x.nc;
 	if (!parseTypeMask(typemask, nc->typecheck))
 		return fail(v, "invalid typemask");
-	nc->nparamscheck = nparamscheck == TSQ_MATCH_TYPEMASK_STRING ? (int)nc->typecheck.size() : nparamscheck;
+	nc->nparamscheck =
+	    nparamscheck == TSQ_MATCH_TYPEMASK_STRING ? (int)nc->typecheck.size() : nparamscheck;
 	return TSQ_OK;
 }
 
@@ -495,13 +652,16 @@ TsqResult tsq_bind_env(TsqVM* v, TsqInteger idx)
 	API_BEGIN
 	WeakRef* w = v->ss->weakRefOf(env);
 	Value out;
-	if (f.type == TSQ_CLOSURE) {
+	if (f.type == TSQ_CLOSURE)
+	{
 		Closure* c = newClosure(v->ss, f.cl->proto);
 		c->outers = f.cl->outers;
 		c->defaults = f.cl->defaults;
 		c->env = w;
 		out = Value::object(TSQ_CLOSURE, c);
-	} else {
+	}
+	else
+	{
 		NativeClosure* n = new NativeClosure(*f.nc);
 		n->weak = nullptr;
 		n->marked = 0;
@@ -518,7 +678,8 @@ TsqResult tsq_bind_env(TsqVM* v, TsqInteger idx)
 TsqResult tsq_new_class(TsqVM* v, TsqBool hasbase)
 {
 	Class* base = nullptr;
-	if (hasbase) {
+	if (hasbase)
+	{
 		Value b = v->at(-1);
 		if (b.type != TSQ_CLASS)
 			return fail(v, "invalid base type");
@@ -558,7 +719,8 @@ TsqResult tsq_get_instance_up(TsqVM* v, TsqInteger idx, void** p, void* typetag)
 	Value x = v->at(idx);
 	if (x.type != TSQ_INSTANCE)
 		return fail(v, "the object is not a class instance");
-	if (typetag) {
+	if (typetag)
+	{
 		bool found = false;
 		for (Class* c = x.ins->cls; c && !found; c = c->base)
 			found = c->typetag == typetag;
@@ -605,11 +767,19 @@ TsqResult tsq_set_class_ud_size(TsqVM* v, TsqInteger idx, TsqInteger size)
 TsqResult tsq_set_release_hook(TsqVM* v, TsqInteger idx, TsqReleaseHook hook)
 {
 	Value x = v->at(idx);
-	switch (x.type) {
-	case TSQ_USERDATA: x.ud->hook = hook; return TSQ_OK;
-	case TSQ_INSTANCE: x.ins->hook = hook; return TSQ_OK;
-	case TSQ_CLASS: x.cls->hook = hook; return TSQ_OK;
-	default: return fail(v, "invalid object type");
+	switch (x.type)
+	{
+	case TSQ_USERDATA:
+		x.ud->hook = hook;
+		return TSQ_OK;
+	case TSQ_INSTANCE:
+		x.ins->hook = hook;
+		return TSQ_OK;
+	case TSQ_CLASS:
+		x.cls->hook = hook;
+		return TSQ_OK;
+	default:
+		return fail(v, "invalid object type");
 	}
 }
 
@@ -661,10 +831,13 @@ TsqResult tsq_set_attributes(TsqVM* v, TsqInteger idx)
 		return fail(v, "the object is not a class");
 	Value val = v->at(-1), key = v->at(-2);
 	Value old;
-	if (key.isNull()) {
+	if (key.isNull())
+	{
 		old = c.cls->attrs;
 		c.cls->attrs = val;
-	} else {
+	}
+	else
+	{
 		ClassMember* m = apiMember(v, c.cls, key);
 		if (!m)
 			return fail(v, "wrong index");
@@ -683,11 +856,15 @@ TsqResult tsq_get_attributes(TsqVM* v, TsqInteger idx)
 		return fail(v, "the object is not a class");
 	Value key = v->at(-1);
 	Value out;
-	if (key.isNull()) {
+	if (key.isNull())
+	{
 		out = c.cls->attrs;
-	} else {
+	}
+	else
+	{
 		ClassMember* m = apiMember(v, c.cls, key);
-		if (!m) {
+		if (!m)
+		{
 			v->pop(1);
 			return fail(v, "wrong index");
 		}
@@ -701,9 +878,12 @@ TsqResult tsq_get_attributes(TsqVM* v, TsqInteger idx)
 void tsq_weak_ref(TsqVM* v, TsqInteger idx)
 {
 	Value x = v->at(idx);
-	try {
+	try
+	{
 		v->push(x.isRef() ? Value::object(TSQ_WEAKREF, v->ss->weakRefOf(x)) : x);
-	} catch (...) {
+	}
+	catch (...)
+	{
 	}
 }
 
@@ -719,18 +899,43 @@ TsqResult tsq_get_weak_ref_val(TsqVM* v, TsqInteger idx)
 TsqResult tsq_get_default_delegate(TsqVM* v, TsqType type)
 {
 	DefaultDelegate d;
-	switch (type) {
-	case TSQ_TABLE: d = DD_TABLE; break;
-	case TSQ_ARRAY: d = DD_ARRAY; break;
-	case TSQ_STRING: d = DD_STRING; break;
-	case TSQ_INTEGER: case TSQ_FLOAT: case TSQ_BOOL: d = DD_NUMBER; break;
-	case TSQ_CLOSURE: case TSQ_NATIVECLOSURE: d = DD_CLOSURE; break;
-	case TSQ_GENERATOR: d = DD_GENERATOR; break;
-	case TSQ_THREAD: d = DD_THREAD; break;
-	case TSQ_CLASS: d = DD_CLASS; break;
-	case TSQ_INSTANCE: d = DD_INSTANCE; break;
-	case TSQ_WEAKREF: d = DD_WEAKREF; break;
-	default: return fail(v, "the type doesn't have a default delegate");
+	switch (type)
+	{
+	case TSQ_TABLE:
+		d = DD_TABLE;
+		break;
+	case TSQ_ARRAY:
+		d = DD_ARRAY;
+		break;
+	case TSQ_STRING:
+		d = DD_STRING;
+		break;
+	case TSQ_INTEGER:
+	case TSQ_FLOAT:
+	case TSQ_BOOL:
+		d = DD_NUMBER;
+		break;
+	case TSQ_CLOSURE:
+	case TSQ_NATIVECLOSURE:
+		d = DD_CLOSURE;
+		break;
+	case TSQ_GENERATOR:
+		d = DD_GENERATOR;
+		break;
+	case TSQ_THREAD:
+		d = DD_THREAD;
+		break;
+	case TSQ_CLASS:
+		d = DD_CLASS;
+		break;
+	case TSQ_INSTANCE:
+		d = DD_INSTANCE;
+		break;
+	case TSQ_WEAKREF:
+		d = DD_WEAKREF;
+		break;
+	default:
+		return fail(v, "the type doesn't have a default delegate");
 	}
 	SAFE_PUSH(v, Value::object(TSQ_TABLE, v->ss->delegates[d]));
 	return TSQ_OK;
@@ -812,12 +1017,14 @@ TsqResult tsq_raw_set(TsqVM* v, TsqInteger idx)
 	Value obj = v->at(idx);
 	Value key = v->at(-2), val = v->at(-1);
 	API_BEGIN
-	if (key.isNull()) {
+	if (key.isNull())
+	{
 		v->pop(2);
 		return fail(v, "null key");
 	}
-	bool ok = obj.type == TSQ_CLASS && !obj.cls->members->find(key) ? (classNewMember(v, obj.cls, key, val, Value(), false), true)
-		: v->rawSet(obj, key, val);
+	bool ok = obj.type == TSQ_CLASS && !obj.cls->members->find(key)
+	              ? (classNewMember(v, obj.cls, key, val, Value(), false), true)
+	              : v->rawSet(obj, key, val);
 	v->pop(2);
 	if (!ok)
 		v->raiseIndexError(key);
@@ -833,13 +1040,17 @@ static TsqResult deleteSlotImpl(TsqVM* v, TsqInteger idx, TsqBool pushval, bool 
 		return fail(v, "delete works only on tables");
 	API_BEGIN
 	Value out;
-	if (raw) {
+	if (raw)
+	{
 		TNode* n = obj.t->find(key);
-		if (n) {
+		if (n)
+		{
 			out = n->val;
 			obj.t->remove(key);
 		}
-	} else {
+	}
+	else
+	{
 		v->deleteSlot(obj, key, out);
 	}
 	v->pop(1);
@@ -849,8 +1060,14 @@ static TsqResult deleteSlotImpl(TsqVM* v, TsqInteger idx, TsqBool pushval, bool 
 	API_END(v)
 }
 
-TsqResult tsq_delete_slot(TsqVM* v, TsqInteger idx, TsqBool pushval) { return deleteSlotImpl(v, idx, pushval, false); }
-TsqResult tsq_raw_delete_slot(TsqVM* v, TsqInteger idx, TsqBool pushval) { return deleteSlotImpl(v, idx, pushval, true); }
+TsqResult tsq_delete_slot(TsqVM* v, TsqInteger idx, TsqBool pushval)
+{
+	return deleteSlotImpl(v, idx, pushval, false);
+}
+TsqResult tsq_raw_delete_slot(TsqVM* v, TsqInteger idx, TsqBool pushval)
+{
+	return deleteSlotImpl(v, idx, pushval, true);
+}
 
 TsqResult tsq_set_delegate(TsqVM* v, TsqInteger idx)
 {
@@ -859,15 +1076,20 @@ TsqResult tsq_set_delegate(TsqVM* v, TsqInteger idx)
 	if (d.type != TSQ_TABLE && d.type != TSQ_NULL)
 		return fail(v, "invalid delegate");
 	Table* dt = d.type == TSQ_TABLE ? d.t : nullptr;
-	if (obj.type == TSQ_TABLE) {
+	if (obj.type == TSQ_TABLE)
+	{
 		int n = 0;
 		for (Table* x = dt; x; x = x->delegate, ++n)
 			if (x == obj.t || n > 200)
 				return fail(v, "delegate cycle detected");
 		obj.t->delegate = dt;
-	} else if (obj.type == TSQ_USERDATA) {
+	}
+	else if (obj.type == TSQ_USERDATA)
+	{
 		obj.ud->delegate = dt;
-	} else {
+	}
+	else
+	{
 		return fail(v, "invalid type");
 	}
 	v->pop(1);
@@ -990,15 +1212,18 @@ TsqResult tsq_array_insert(TsqVM* v, TsqInteger idx, TsqInteger destpos)
 	API_END(v)
 }
 
-TsqResult tsq_get_closure_info(TsqVM* v, TsqInteger idx, TsqUnsigned* nparams, TsqUnsigned* nfreevars)
+TsqResult tsq_get_closure_info(TsqVM* v, TsqInteger idx, TsqUnsigned* nparams,
+                               TsqUnsigned* nfreevars)
 {
 	Value f = v->at(idx);
-	if (f.type == TSQ_CLOSURE) {
+	if (f.type == TSQ_CLOSURE)
+	{
 		*nparams = (TsqUnsigned)f.cl->proto->nparams;
 		*nfreevars = (TsqUnsigned)f.cl->outers.size();
 		return TSQ_OK;
 	}
-	if (f.type == TSQ_NATIVECLOSURE) {
+	if (f.type == TSQ_NATIVECLOSURE)
+	{
 		*nparams = (TsqUnsigned)f.nc->nparamscheck;
 		*nfreevars = (TsqUnsigned)f.nc->outers.size();
 		return TSQ_OK;
@@ -1009,11 +1234,13 @@ TsqResult tsq_get_closure_info(TsqVM* v, TsqInteger idx, TsqUnsigned* nparams, T
 const char* tsq_get_free_variable(TsqVM* v, TsqInteger idx, TsqUnsigned nval)
 {
 	Value f = v->at(idx);
-	if (f.type == TSQ_CLOSURE && nval < f.cl->outers.size()) {
+	if (f.type == TSQ_CLOSURE && nval < f.cl->outers.size())
+	{
 		SAFE_PUSH(v, f.cl->outers[nval]);
 		return f.cl->proto->outers[nval].name->data;
 	}
-	if (f.type == TSQ_NATIVECLOSURE && nval < f.nc->outers.size()) {
+	if (f.type == TSQ_NATIVECLOSURE && nval < f.nc->outers.size())
+	{
 		SAFE_PUSH(v, f.nc->outers[nval]);
 		return "@NATIVE";
 	}
@@ -1039,18 +1266,23 @@ void tsq_register_functions(TsqVM* v, const TsqRegFunction* fns)
 	Value t = v->at(-1);
 	if (t.type != TSQ_TABLE || !fns)
 		return;
-	try {
-		for (const TsqRegFunction* r = fns; r->name; ++r) {
+	try
+	{
+		for (const TsqRegFunction* r = fns; r->name; ++r)
+		{
 			Value nc = nativeValue(v, r->fn, r->name, r->nparamscheck, r->typemask);
 			t.t->set(v->strValue(r->name), nc);
 		}
-	} catch (...) {
+	}
+	catch (...)
+	{
 	}
 }
 
 // ---- compiling and calling -----------------------------------------------------
 
-TsqResult tsq_compile(TsqVM* v, TsqLexReadFn readfn, void* up, const char* sourcename, TsqBool raiseerror)
+TsqResult tsq_compile(TsqVM* v, TsqLexReadFn readfn, void* up, const char* sourcename,
+                      TsqBool raiseerror)
 {
 	API_BEGIN
 	Value out;
@@ -1061,14 +1293,17 @@ TsqResult tsq_compile(TsqVM* v, TsqLexReadFn readfn, void* up, const char* sourc
 	API_END(v)
 }
 
-TsqResult tsq_compile_buffer(TsqVM* v, const char* s, TsqInteger size, const char* sourcename, TsqBool raiseerror)
+TsqResult tsq_compile_buffer(TsqVM* v, const char* s, TsqInteger size, const char* sourcename,
+                             TsqBool raiseerror)
 {
 	if (!s)
 		size = 0;
 	if (size < 0)
 		size = s ? (TsqInteger)strlen(s) : 0;
 	// a UTF-8 byte-order mark at the start is skipped; the text after it is compiled as is
-	if (size >= 3 && (unsigned char)s[0] == 0xEF && (unsigned char)s[1] == 0xBB && (unsigned char)s[2] == 0xBF) {
+	if (size >= 3 && (unsigned char)s[0] == 0xEF && (unsigned char)s[1] == 0xBB &&
+	    (unsigned char)s[2] == 0xBF)
+	{
 		s += 3;
 		size -= 3;
 	}
@@ -1087,7 +1322,7 @@ TsqResult tsq_call(TsqVM* v, TsqInteger nparams, TsqBool retval, TsqBool raiseer
 	Value out;
 	v->suspendBase = v->top - nparams;
 	if (!v->call(fn, nparams, out, raiseerror != 0))
-		return TSQ_OK;  // suspended
+		return TSQ_OK; // suspended
 	if (retval)
 		v->push(out);
 	return TSQ_OK;
@@ -1104,10 +1339,13 @@ TsqResult tsq_resume(TsqVM* v, TsqBool retval, TsqBool raiseerror)
 	int savedTop = v->top;
 	bool saved = v->raiseError;
 	v->raiseError = raiseerror != 0;
-	try {
+	try
+	{
 		v->resumeGenerator(g.gen, -1, CI_ENTRY);
 		v->execute(depth);
-	} catch (...) {
+	}
+	catch (...)
+	{
 		v->raiseError = saved;
 		while ((int)v->frames.size() > depth)
 			v->unwindFrame();
@@ -1124,9 +1362,12 @@ TsqResult tsq_resume(TsqVM* v, TsqBool retval, TsqBool raiseerror)
 
 TsqResult tsq_throw_error(TsqVM* v, const char* msg)
 {
-	try {
+	try
+	{
 		v->lastError = msg ? v->strValue(msg) : Value();
-	} catch (...) {
+	}
+	catch (...)
+	{
 		v->lastError = Value();
 	}
 	return TSQ_ERROR;
@@ -1138,8 +1379,14 @@ TsqResult tsq_throw_object(TsqVM* v)
 	return TSQ_ERROR;
 }
 
-void tsq_get_last_error(TsqVM* v) { SAFE_PUSH(v, v->lastError); }
-void tsq_reset_error(TsqVM* v) { v->lastError = Value(); }
+void tsq_get_last_error(TsqVM* v)
+{
+	SAFE_PUSH(v, v->lastError);
+}
+void tsq_reset_error(TsqVM* v)
+{
+	v->lastError = Value();
+}
 
 // ---- debugging ------------------------------------------------------------------------
 
@@ -1157,12 +1404,15 @@ TsqResult tsq_stack_infos(TsqVM* v, TsqInteger level, TsqStackInfo* si)
 const char* tsq_get_local(TsqVM* v, TsqUnsigned level, TsqUnsigned nseq)
 {
 	std::vector<std::pair<String*, Value>> vars;
-	try {
+	try
+	{
 		frameLocals(v, (int)level, vars);
 		if (nseq >= vars.size())
 			return nullptr;
 		v->push(vars[nseq].second);
-	} catch (...) {
+	}
+	catch (...)
+	{
 		return nullptr;
 	}
 	return vars[nseq].first->data;
@@ -1217,7 +1467,10 @@ void tsq_reset_object(TsqObject* po)
 	po->v.p = nullptr;
 }
 
-const char* tsq_obj_to_string(const TsqObject* o) { return o->type == TSQ_STRING ? ((String*)o->v.p)->data : nullptr; }
+const char* tsq_obj_to_string(const TsqObject* o)
+{
+	return o->type == TSQ_STRING ? ((String*)o->v.p)->data : nullptr;
+}
 
 TsqInteger tsq_obj_to_integer(const TsqObject* o)
 {
@@ -1237,14 +1490,25 @@ TsqFloat tsq_obj_to_float(const TsqObject* o)
 	return 0;
 }
 
-TsqBool tsq_obj_to_bool(const TsqObject* o) { return o->type == TSQ_BOOL && o->v.i ? TSQ_TRUE : TSQ_FALSE; }
+TsqBool tsq_obj_to_bool(const TsqObject* o)
+{
+	return o->type == TSQ_BOOL && o->v.i ? TSQ_TRUE : TSQ_FALSE;
+}
 
 TsqResult tsq_get_obj_type_tag(const TsqObject* o, void** typetag)
 {
-	switch (o->type) {
-	case TSQ_USERDATA: *typetag = ((UserData*)o->v.p)->typetag; return TSQ_OK;
-	case TSQ_CLASS: *typetag = ((Class*)o->v.p)->typetag; return TSQ_OK;
-	case TSQ_INSTANCE: *typetag = ((Instance*)o->v.p)->cls->typetag; return TSQ_OK;
-	default: return TSQ_ERROR;
+	switch (o->type)
+	{
+	case TSQ_USERDATA:
+		*typetag = ((UserData*)o->v.p)->typetag;
+		return TSQ_OK;
+	case TSQ_CLASS:
+		*typetag = ((Class*)o->v.p)->typetag;
+		return TSQ_OK;
+	case TSQ_INSTANCE:
+		*typetag = ((Instance*)o->v.p)->cls->typetag;
+		return TSQ_OK;
+	default:
+		return TSQ_ERROR;
 	}
 }

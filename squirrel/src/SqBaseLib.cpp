@@ -9,32 +9,52 @@
 
 using namespace tsq;
 
-namespace tsq {
+namespace tsq
+{
 
 // ---------------------------------------------------------------------------
 // parameter checks
 
 static uint32_t maskLetter(char c)
 {
-	switch (c) {
-	case 'o': return TSQ_RT_NULL;
-	case 'i': return TSQ_RT_INTEGER;
-	case 'f': return TSQ_RT_FLOAT;
-	case 'n': return TSQ_RT_INTEGER | TSQ_RT_FLOAT;
-	case 's': return TSQ_RT_STRING;
-	case 't': return TSQ_RT_TABLE;
-	case 'a': return TSQ_RT_ARRAY;
-	case 'u': return TSQ_RT_USERDATA;
-	case 'c': return TSQ_RT_CLOSURE | TSQ_RT_NATIVECLOSURE;
-	case 'b': return TSQ_RT_BOOL;
-	case 'g': return TSQ_RT_GENERATOR;
-	case 'p': return TSQ_RT_USERPOINTER;
-	case 'v': return TSQ_RT_THREAD;
-	case 'x': return TSQ_RT_INSTANCE;
-	case 'y': return TSQ_RT_CLASS;
-	case 'r': return TSQ_RT_WEAKREF;
-	case '.': return 0xFFFFFFFFu;
-	default: return 0;
+	switch (c)
+	{
+	case 'o':
+		return TSQ_RT_NULL;
+	case 'i':
+		return TSQ_RT_INTEGER;
+	case 'f':
+		return TSQ_RT_FLOAT;
+	case 'n':
+		return TSQ_RT_INTEGER | TSQ_RT_FLOAT;
+	case 's':
+		return TSQ_RT_STRING;
+	case 't':
+		return TSQ_RT_TABLE;
+	case 'a':
+		return TSQ_RT_ARRAY;
+	case 'u':
+		return TSQ_RT_USERDATA;
+	case 'c':
+		return TSQ_RT_CLOSURE | TSQ_RT_NATIVECLOSURE;
+	case 'b':
+		return TSQ_RT_BOOL;
+	case 'g':
+		return TSQ_RT_GENERATOR;
+	case 'p':
+		return TSQ_RT_USERPOINTER;
+	case 'v':
+		return TSQ_RT_THREAD;
+	case 'x':
+		return TSQ_RT_INSTANCE;
+	case 'y':
+		return TSQ_RT_CLASS;
+	case 'r':
+		return TSQ_RT_WEAKREF;
+	case '.':
+		return 0xFFFFFFFFu;
+	default:
+		return 0;
 	}
 }
 
@@ -44,13 +64,15 @@ bool parseTypeMask(const char* mask, std::vector<uint32_t>& out)
 	if (!mask)
 		return true;
 	const char* s = mask;
-	while (*s) {
+	while (*s)
+	{
 		while (*s == ' ')
 			++s;
 		if (!*s)
 			break;
 		uint32_t m = 0;
-		for (;;) {
+		for (;;)
+		{
 			uint32_t bit = maskLetter(*s);
 			if (!bit)
 				return false;
@@ -71,11 +93,15 @@ bool parseTypeMask(const char* mask, std::vector<uint32_t>& out)
 
 static std::string maskNames(uint32_t m)
 {
-	static const char* names[] = {"null", "integer", "float", "bool", "string", "table", "array", "userdata",
-		"closure", "nativeclosure", "generator", "userpointer", "thread", "funcproto", "class", "instance", "weakref"};
+	static const char* names[] = {
+	    "null",   "integer",   "float",   "bool",          "string",    "table",
+	    "array",  "userdata",  "closure", "nativeclosure", "generator", "userpointer",
+	    "thread", "funcproto", "class",   "instance",      "weakref"};
 	std::string s;
-	for (int b = 0; b < 17; ++b) {
-		if (m & (1u << b)) {
+	for (int b = 0; b < 17; ++b)
+	{
+		if (m & (1u << b))
+		{
 			if (!s.empty())
 				s += '|';
 			s += names[b];
@@ -93,12 +119,13 @@ void checkNativeParams(TsqVM* v, NativeClosure* nc, int nargs)
 		v->raise("wrong number of parameters");
 	size_t count = std::min(nc->typecheck.size(), (size_t)nargs);
 	int base = v->top - nargs;
-	for (size_t i = 0; i < count; ++i) {
+	for (size_t i = 0; i < count; ++i)
+	{
 		uint32_t m = nc->typecheck[i];
 		const Value& a = v->stack[base + (int)i];
 		if (!(TSQ_RAW_TYPE(a.type) & m))
-			v->raise("parameter %d has an invalid type '%s' ; expected: '%s'", (int)i, typeNameOf(a),
-				maskNames(m).c_str());
+			v->raise("parameter %d has an invalid type '%s' ; expected: '%s'", (int)i,
+			         typeNameOf(a), maskNames(m).c_str());
 	}
 }
 
@@ -114,24 +141,34 @@ Value nativeValue(TsqVM* v, TsqNativeFn fn, const char* name, int nparams, const
 	return Value::object(TSQ_NATIVECLOSURE, nc);
 }
 
-}  // namespace tsq
+} // namespace tsq
 
 // ---------------------------------------------------------------------------
 // helpers for natives
 
-namespace {
+namespace
+{
 
 // Largest array a script can build; more raises "out of memory".
 const size_t MAX_ARRAY = (size_t)1 << 24;
 
-inline int nargs(TsqVM* v) { return v->frames.back().top - v->frames.back().base; }
-inline Value& arg(TsqVM* v, int n) { return v->stack[v->apiBase + n]; }
+inline int nargs(TsqVM* v)
+{
+	return v->frames.back().top - v->frames.back().base;
+}
+inline Value& arg(TsqVM* v, int n)
+{
+	return v->stack[v->apiBase + n];
+}
 inline TsqInteger ret(TsqVM* v, const Value& r)
 {
 	v->push(r);
 	return 1;
 }
-inline TsqInteger retStr(TsqVM* v, const char* s) { return ret(v, v->strValue(s)); }
+inline TsqInteger retStr(TsqVM* v, const char* s)
+{
+	return ret(v, v->strValue(s));
+}
 
 Value weakrefOf(TsqVM* v, const Value& x)
 {
@@ -170,9 +207,13 @@ TsqInteger base_array(TsqVM* v)
 	return ret(v, Value::object(TSQ_ARRAY, a));
 }
 
-TsqInteger base_type(TsqVM* v) { return retStr(v, typeNameOf(arg(v, 1))); }
+TsqInteger base_type(TsqVM* v)
+{
+	return retStr(v, typeNameOf(arg(v, 1)));
+}
 
-struct BufferReader {
+struct BufferReader
+{
 	const char* p;
 	const char* end;
 };
@@ -183,13 +224,14 @@ TsqInteger readBuffer(void* up)
 	if (r->p >= r->end)
 		return 0;
 	unsigned char c = (unsigned char)*r->p++;
-	return c ? c : ' ';  // an embedded NUL must not end the text early
+	return c ? c : ' '; // an embedded NUL must not end the text early
 }
 
 TsqInteger base_compilestring(TsqVM* v)
 {
 	String* src = arg(v, 1).s;
-	const char* name = nargs(v) > 2 && arg(v, 2).type == TSQ_STRING ? arg(v, 2).s->data : "unnamedbuffer";
+	const char* name =
+	    nargs(v) > 2 && arg(v, 2).type == TSQ_STRING ? arg(v, 2).s->data : "unnamedbuffer";
 	BufferReader r{src->data, src->data + src->len};
 	Value out;
 	if (!v->compile(readBuffer, &r, name, false, out))
@@ -214,7 +256,10 @@ TsqInteger base_suspend(TsqVM* v)
 	return NATIVE_SUSPEND;
 }
 
-TsqInteger base_getroottable(TsqVM* v) { return ret(v, v->root ? Value::object(TSQ_TABLE, v->root) : Value()); }
+TsqInteger base_getroottable(TsqVM* v)
+{
+	return ret(v, v->root ? Value::object(TSQ_TABLE, v->root) : Value());
+}
 
 TsqInteger base_setroottable(TsqVM* v)
 {
@@ -225,7 +270,10 @@ TsqInteger base_setroottable(TsqVM* v)
 	return 0;
 }
 
-TsqInteger base_getconsttable(TsqVM* v) { return ret(v, Value::object(TSQ_TABLE, v->ss->consts)); }
+TsqInteger base_getconsttable(TsqVM* v)
+{
+	return ret(v, Value::object(TSQ_TABLE, v->ss->consts));
+}
 
 TsqInteger base_setconsttable(TsqVM* v)
 {
@@ -274,25 +322,46 @@ TsqInteger base_getstackinfos(TsqVM* v)
 	return 1;
 }
 
-TsqInteger base_collectgarbage(TsqVM* v) { return ret(v, Value::integer(v->ss->collect())); }
+TsqInteger base_collectgarbage(TsqVM* v)
+{
+	return ret(v, Value::integer(v->ss->collect()));
+}
 
-TsqInteger base_dummy(TsqVM*) { return 0; }
+TsqInteger base_dummy(TsqVM*)
+{
+	return 0;
+}
 
 // ---- numbers ---------------------------------------------------------------------
 
-TsqInteger num_tointeger(TsqVM* v) { return ret(v, Value::integer(arg(v, 0).toInt())); }
-TsqInteger num_tofloat(TsqVM* v) { return ret(v, Value::number(arg(v, 0).toFloat())); }
-TsqInteger any_tostring(TsqVM* v) { return ret(v, Value::object(TSQ_STRING, v->toString(arg(v, 0)))); }
+TsqInteger num_tointeger(TsqVM* v)
+{
+	return ret(v, Value::integer(arg(v, 0).toInt()));
+}
+TsqInteger num_tofloat(TsqVM* v)
+{
+	return ret(v, Value::number(arg(v, 0).toFloat()));
+}
+TsqInteger any_tostring(TsqVM* v)
+{
+	return ret(v, Value::object(TSQ_STRING, v->toString(arg(v, 0))));
+}
 TsqInteger num_tochar(TsqVM* v)
 {
 	char c = (char)arg(v, 0).toInt();
 	return ret(v, Value::object(TSQ_STRING, v->str(&c, 1)));
 }
-TsqInteger any_weakref(TsqVM* v) { return ret(v, weakrefOf(v, arg(v, 0))); }
+TsqInteger any_weakref(TsqVM* v)
+{
+	return ret(v, weakrefOf(v, arg(v, 0)));
+}
 
 // ---- tables ------------------------------------------------------------------------
 
-TsqInteger table_len(TsqVM* v) { return ret(v, Value::integer((TsqInteger)arg(v, 0).t->count)); }
+TsqInteger table_len(TsqVM* v)
+{
+	return ret(v, Value::integer((TsqInteger)arg(v, 0).t->count));
+}
 
 TsqInteger table_rawget(TsqVM* v)
 {
@@ -321,7 +390,10 @@ TsqInteger table_rawdelete(TsqVM* v)
 	return ret(v, old);
 }
 
-TsqInteger table_rawin(TsqVM* v) { return ret(v, Value::boolean(arg(v, 0).t->find(arg(v, 1)) != nullptr)); }
+TsqInteger table_rawin(TsqVM* v)
+{
+	return ret(v, Value::boolean(arg(v, 0).t->find(arg(v, 1)) != nullptr));
+}
 
 TsqInteger table_clear(TsqVM* v)
 {
@@ -333,9 +405,12 @@ TsqInteger table_setdelegate(TsqVM* v)
 {
 	Value d = arg(v, 1);
 	Table* t = arg(v, 0).t;
-	if (d.isNull()) {
+	if (d.isNull())
+	{
 		t->delegate = nullptr;
-	} else {
+	}
+	else
+	{
 		int n = 0;
 		for (Table* x = d.t; x; x = x->delegate, ++n)
 			if (x == t || n > 200)
@@ -353,10 +428,15 @@ TsqInteger table_getdelegate(TsqVM* v)
 
 // ---- arrays ----------------------------------------------------------------------------
 
+std::vector<Value>& vec(TsqVM* v)
+{
+	return arg(v, 0).a->v;
+}
 
-std::vector<Value>& vec(TsqVM* v) { return arg(v, 0).a->v; }
-
-TsqInteger array_len(TsqVM* v) { return ret(v, Value::integer((TsqInteger)vec(v).size())); }
+TsqInteger array_len(TsqVM* v)
+{
+	return ret(v, Value::integer((TsqInteger)vec(v).size()));
+}
 
 TsqInteger array_append(TsqVM* v)
 {
@@ -471,8 +551,8 @@ TsqInteger array_slice(TsqVM* v)
 	return ret(v, Value::object(TSQ_ARRAY, a));
 }
 
-// Merge sort on a copy: safe with any comparator, even an inconsistent one
-// or one that changes the array while it runs.
+// Compares two elements for sort: the comparator's result truncated to an
+// integer, or the ordinary comparison without a comparator.
 int sortCompare(TsqVM* v, const Value& cmp, const Value& a, const Value& b)
 {
 	if (cmp.isNull())
@@ -482,53 +562,68 @@ int sortCompare(TsqVM* v, const Value& cmp, const Value& a, const Value& b)
 	v->stack[v->top++] = a;
 	v->stack[v->top++] = b;
 	Value out;
-	try {
+	try
+	{
 		v->call(cmp, 3, out, false);
-	} catch (ScriptError&) {
+	}
+	catch (ScriptError&)
+	{
 		if (v->lastError.type != TSQ_STRING)
 			v->raise("compare func failed");
 		throw;
 	}
 	if (!out.isNumeric())
 		v->raise("numeric value expected as return value of the compare function");
-	TsqInteger r = out.toInt();
-	return r < 0 ? -1 : (r > 0 ? 1 : 0);
+	return out.toInt();
 }
 
+// Heap sift-down over work[root..bottom]. The children of node r are 2r and
+// 2r+1, so node 0 is its own first child; a comparator that calls an element
+// less than itself would swap it with itself forever, so that ends the sift.
+void siftDown(TsqVM* v, const Value& cmp, std::vector<Value>& work, size_t root, size_t bottom)
+{
+	while (root * 2 <= bottom)
+	{
+		size_t child = root * 2;
+		if (child < bottom &&
+		    sortCompare(v, cmp, derefWeak(work[child]), derefWeak(work[child + 1])) <= 0)
+			++child;
+		if (sortCompare(v, cmp, derefWeak(work[root]), derefWeak(work[child])) >= 0)
+			return;
+		if (child == root)
+			return;
+		std::swap(work[root], work[child]);
+		root = child;
+	}
+}
+
+// Heap sort, which fixes the order equal elements end up in. It works on a
+// copy held by the VM, so a comparator that changes the array cannot make it
+// read out of bounds; the result replaces the array's contents at the end.
 TsqInteger array_sort(TsqVM* v)
 {
 	Value cmp = nargs(v) > 1 ? arg(v, 1) : Value();
 	Value self = arg(v, 0);
-	// the working copies live in VM arrays so the collector sees them
 	Array* work = v->ss->newArray(0);
 	work->v = self.a->v;
 	v->push(Value::object(TSQ_ARRAY, work));
-	Array* tmp = v->ss->newArray(work->v.size());
-	v->push(Value::object(TSQ_ARRAY, tmp));
 	size_t n = work->v.size();
-	for (size_t width = 1; width < n; width *= 2) {
-		for (size_t lo = 0; lo < n; lo += 2 * width) {
-			size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-			size_t i = lo, j = mid, k = lo;
-			while (i < mid && j < hi) {
-				Value a = work->v[i], b = work->v[j];
-				if (sortCompare(v, cmp, derefWeak(a), derefWeak(b)) <= 0)
-					tmp->v[k++] = a, ++i;
-				else
-					tmp->v[k++] = b, ++j;
-			}
-			while (i < mid)
-				tmp->v[k++] = work->v[i++];
-			while (j < hi)
-				tmp->v[k++] = work->v[j++];
+	if (n > 1)
+	{
+		for (size_t i = n / 2 + 1; i-- > 0;)
+			siftDown(v, cmp, work->v, i, n - 1);
+		for (size_t i = n - 1; i >= 1; --i)
+		{
+			std::swap(work->v[0], work->v[i]);
+			siftDown(v, cmp, work->v, 0, i - 1);
 		}
-		std::swap(work->v, tmp->v);
 	}
 	self.a->v = work->v;
 	return 0;
 }
 
-TsqInteger callWith(TsqVM* v, Value f, Value self, Value x, Value& out, int n, const Value* extraArg = nullptr)
+TsqInteger callWith(TsqVM* v, Value f, Value self, Value x, Value& out, int n,
+                    const Value* extraArg = nullptr)
 {
 	Value extra = extraArg ? *extraArg : Value();
 	v->ensure(4);
@@ -545,7 +640,8 @@ TsqInteger array_map(TsqVM* v)
 	Value f = arg(v, 1);
 	Array* res = v->ss->newArray(0);
 	v->push(Value::object(TSQ_ARRAY, res));
-	for (size_t i = 0; i < vec(v).size(); ++i) {
+	for (size_t i = 0; i < vec(v).size(); ++i)
+	{
 		Value out;
 		callWith(v, f, arg(v, 0), derefWeak(vec(v)[i]), out, 2);
 		res->v.push_back(out);
@@ -556,7 +652,8 @@ TsqInteger array_map(TsqVM* v)
 TsqInteger array_apply(TsqVM* v)
 {
 	Value f = arg(v, 1);
-	for (size_t i = 0; i < vec(v).size(); ++i) {
+	for (size_t i = 0; i < vec(v).size(); ++i)
+	{
 		Value out;
 		callWith(v, f, arg(v, 0), derefWeak(vec(v)[i]), out, 2);
 		if (i < vec(v).size())
@@ -570,7 +667,8 @@ TsqInteger array_filter(TsqVM* v)
 	Value f = arg(v, 1);
 	Array* res = v->ss->newArray(0);
 	v->push(Value::object(TSQ_ARRAY, res));
-	for (size_t i = 0; i < vec(v).size(); ++i) {
+	for (size_t i = 0; i < vec(v).size(); ++i)
+	{
 		Value out, idx = Value::integer((TsqInteger)i), x = derefWeak(vec(v)[i]);
 		callWith(v, f, arg(v, 0), idx, out, 3, &x);
 		if (truthy(out))
@@ -585,7 +683,8 @@ TsqInteger array_reduce(TsqVM* v)
 	if (vec(v).empty())
 		return 0;
 	Value acc = derefWeak(vec(v)[0]);
-	for (size_t i = 1; i < vec(v).size(); ++i) {
+	for (size_t i = 1; i < vec(v).size(); ++i)
+	{
 		Value out, x = derefWeak(vec(v)[i]);
 		v->push(acc);
 		callWith(v, f, arg(v, 0), acc, out, 3, &x);
@@ -605,18 +704,24 @@ TsqInteger array_find(TsqVM* v)
 
 // ---- strings ---------------------------------------------------------------------------
 
-TsqInteger str_len(TsqVM* v) { return ret(v, Value::integer(arg(v, 0).s->len)); }
+TsqInteger str_len(TsqVM* v)
+{
+	return ret(v, Value::integer(arg(v, 0).s->len));
+}
 
 bool parseNumber(const String* s, bool wantFloat, Value& out)
 {
 	const char* p = s->data;
 	char* end = nullptr;
-	if (memchr(p, '.', (size_t)s->len)) {
+	if (memchr(p, '.', (size_t)s->len))
+	{
 		double d = strtod(p, &end);
 		if (end == p)
 			return false;
 		out = wantFloat ? Value::number((TsqFloat)d) : Value::integer(floatToInt((TsqFloat)d));
-	} else {
+	}
+	else
+	{
 		long l = strtol(p, &end, 10);
 		if (end == p)
 			return false;
@@ -676,8 +781,14 @@ TsqInteger str_case(TsqVM* v, bool upper)
 		c = (char)(upper ? toupper((unsigned char)c) : tolower((unsigned char)c));
 	return ret(v, v->strValue(r));
 }
-TsqInteger str_tolower(TsqVM* v) { return str_case(v, false); }
-TsqInteger str_toupper(TsqVM* v) { return str_case(v, true); }
+TsqInteger str_tolower(TsqVM* v)
+{
+	return str_case(v, false);
+}
+TsqInteger str_toupper(TsqVM* v)
+{
+	return str_case(v, true);
+}
 
 // ---- functions ---------------------------------------------------------------------------
 
@@ -708,8 +819,14 @@ TsqInteger fn_acall_impl(TsqVM* v, bool raise)
 	v->call(f, (int)a.size(), out, raise);
 	return ret(v, out);
 }
-TsqInteger fn_acall(TsqVM* v) { return fn_acall_impl(v, true); }
-TsqInteger fn_pacall(TsqVM* v) { return fn_acall_impl(v, false); }
+TsqInteger fn_acall(TsqVM* v)
+{
+	return fn_acall_impl(v, true);
+}
+TsqInteger fn_pacall(TsqVM* v)
+{
+	return fn_acall_impl(v, false);
+}
 
 TsqInteger fn_bindenv(TsqVM* v)
 {
@@ -717,7 +834,8 @@ TsqInteger fn_bindenv(TsqVM* v)
 	if (env.type != TSQ_TABLE && env.type != TSQ_CLASS && env.type != TSQ_INSTANCE)
 		v->raise("invalid param type");
 	WeakRef* w = v->ss->weakRefOf(env);
-	if (f.type == TSQ_CLOSURE) {
+	if (f.type == TSQ_CLOSURE)
+	{
 		Closure* c = newClosure(v->ss, f.cl->proto);
 		c->outers = f.cl->outers;
 		c->defaults = f.cl->defaults;
@@ -737,7 +855,8 @@ TsqInteger fn_getinfos(TsqVM* v)
 	Value f = arg(v, 0);
 	Table* t = v->ss->newTable();
 	v->push(Value::object(TSQ_TABLE, t));
-	if (f.type == TSQ_CLOSURE) {
+	if (f.type == TSQ_CLOSURE)
+	{
 		FuncProto* p = f.cl->proto;
 		t->set(v->strValue("native"), Value::boolean(false));
 		t->set(v->strValue("name"), p->name ? Value::object(TSQ_STRING, p->name) : Value());
@@ -749,13 +868,16 @@ TsqInteger fn_getinfos(TsqVM* v)
 			params->v.push_back(v->strValue("..."));
 		t->set(v->strValue("parameters"), Value::object(TSQ_ARRAY, params));
 		t->set(v->strValue("varargs"), Value::boolean(p->varargs));
-	} else {
+	}
+	else
+	{
 		NativeClosure* n = f.nc;
 		t->set(v->strValue("native"), Value::boolean(true));
 		t->set(v->strValue("name"), n->name ? Value::object(TSQ_STRING, n->name) : Value());
 		t->set(v->strValue("paramscheck"), Value::integer(n->nparamscheck));
 		Value tc;
-		if (!n->typecheck.empty()) {
+		if (!n->typecheck.empty())
+		{
 			Array* a = v->ss->newArray(0);
 			for (uint32_t m : n->typecheck)
 				a->v.push_back(Value::integer((TsqInteger)m));
@@ -778,18 +900,23 @@ TsqInteger gen_getstatus(TsqVM* v)
 TsqInteger threadRun(TsqVM* v, TsqVM* t, bool wakeup, const Value& wakeValue, bool raiseerror)
 {
 	Value out;
-	try {
-		if (wakeup) {
+	try
+	{
+		if (wakeup)
+		{
 			t->suspendPending = false;
 			t->stack[t->suspendTarget] = wakeValue;
 			t->raiseError = raiseerror;
 			int entry = t->suspendEntry;
 			t->execute(entry);
-			if (!t->suspendPending) {
+			if (!t->suspendPending)
+			{
 				out = t->lastReturn;
 				t->top = t->suspendBase;
 			}
-		} else {
+		}
+		else
+		{
 			int base = t->top;
 			t->ensure(nargs(v));
 			t->stack[t->top++] = Value::object(TSQ_TABLE, t->root);
@@ -798,7 +925,9 @@ TsqInteger threadRun(TsqVM* v, TsqVM* t, bool wakeup, const Value& wakeValue, bo
 			t->suspendBase = base;
 			t->call(t->threadFunc, nargs(v), out, raiseerror);
 		}
-	} catch (ScriptError&) {
+	}
+	catch (ScriptError&)
+	{
 		Value err = t->lastError;
 		t->suspendPending = false;
 		t->frames.resize(1);
@@ -836,14 +965,22 @@ TsqInteger thread_wakeup(TsqVM* v)
 TsqInteger thread_getstatus(TsqVM* v)
 {
 	int st = arg(v, 0).th->vmState();
-	return retStr(v, st == TSQ_VMSTATE_IDLE ? "idle" : st == TSQ_VMSTATE_RUNNING ? "running" : "suspended");
+	return retStr(v, st == TSQ_VMSTATE_IDLE      ? "idle"
+	                 : st == TSQ_VMSTATE_RUNNING ? "running"
+	                                             : "suspended");
 }
 
-TsqInteger weakref_ref(TsqVM* v) { return ret(v, arg(v, 0).wr->target); }
+TsqInteger weakref_ref(TsqVM* v)
+{
+	return ret(v, arg(v, 0).wr->target);
+}
 
 // ---- classes and instances ----------------------------------------------------------------
 
-TsqInteger class_instance(TsqVM* v) { return ret(v, Value::object(TSQ_INSTANCE, v->instantiate(arg(v, 0).cls))); }
+TsqInteger class_instance(TsqVM* v)
+{
+	return ret(v, Value::object(TSQ_INSTANCE, v->instantiate(arg(v, 0).cls)));
+}
 
 ClassMember* memberOf(TsqVM* v, Class* c, const Value& key)
 {
@@ -865,10 +1002,13 @@ TsqInteger class_setattributes(TsqVM* v)
 {
 	Class* c = arg(v, 0).cls;
 	Value old;
-	if (arg(v, 1).isNull()) {
+	if (arg(v, 1).isNull())
+	{
 		old = c->attrs;
 		c->attrs = arg(v, 2);
-	} else {
+	}
+	else
+	{
 		ClassMember* m = memberOf(v, c, arg(v, 1));
 		old = m->attrs;
 		m->attrs = arg(v, 2);
@@ -876,7 +1016,10 @@ TsqInteger class_setattributes(TsqVM* v)
 	return ret(v, old);
 }
 
-TsqInteger class_rawin(TsqVM* v) { return ret(v, Value::boolean(arg(v, 0).cls->members->find(arg(v, 1)) != nullptr)); }
+TsqInteger class_rawin(TsqVM* v)
+{
+	return ret(v, Value::boolean(arg(v, 0).cls->members->find(arg(v, 1)) != nullptr));
+}
 
 TsqInteger class_getbase(TsqVM* v)
 {
@@ -884,14 +1027,18 @@ TsqInteger class_getbase(TsqVM* v)
 	return ret(v, b ? Value::object(TSQ_CLASS, b) : Value());
 }
 
-TsqInteger instance_getclass(TsqVM* v) { return ret(v, Value::object(TSQ_CLASS, arg(v, 0).ins->cls)); }
+TsqInteger instance_getclass(TsqVM* v)
+{
+	return ret(v, Value::object(TSQ_CLASS, arg(v, 0).ins->cls));
+}
 
 TsqInteger instance_rawin(TsqVM* v)
 {
 	return ret(v, Value::boolean(arg(v, 0).ins->cls->members->find(arg(v, 1)) != nullptr));
 }
 
-struct Reg {
+struct Reg
+{
 	const char* name;
 	TsqNativeFn fn;
 	int nparams;
@@ -906,60 +1053,84 @@ Table* makeDelegate(TsqVM* v, const Reg* regs)
 	return t;
 }
 
-}  // namespace
+} // namespace
 
-namespace tsq {
+namespace tsq
+{
 
 void createDefaultDelegates(TsqVM* v)
 {
 	static const Reg number[] = {
-		{"tointeger", num_tointeger, 1, "n|b"}, {"tofloat", num_tofloat, 1, "n|b"},
-		{"tostring", any_tostring, 1, "."}, {"tochar", num_tochar, 1, "n|b"}, {"weakref", any_weakref, 1, nullptr},
-		{nullptr, nullptr, 0, nullptr}};
-	static const Reg table[] = {
-		{"len", table_len, 1, "t"}, {"rawget", table_rawget, 2, "t"}, {"rawset", table_rawset, 3, "t"},
-		{"rawdelete", table_rawdelete, 2, "t"}, {"rawin", table_rawin, 2, "t"}, {"clear", table_clear, 1, "t"},
-		{"tostring", any_tostring, 1, "."}, {"weakref", any_weakref, 1, nullptr},
-		{"setdelegate", table_setdelegate, 2, "t t|o"}, {"getdelegate", table_getdelegate, 1, "t"},
-		{nullptr, nullptr, 0, nullptr}};
+	    {"tointeger", num_tointeger, 1, "n|b"}, {"tofloat", num_tofloat, 1, "n|b"},
+	    {"tostring", any_tostring, 1, "."},     {"tochar", num_tochar, 1, "n|b"},
+	    {"weakref", any_weakref, 1, nullptr},   {nullptr, nullptr, 0, nullptr}};
+	static const Reg table[] = {{"len", table_len, 1, "t"},
+	                            {"rawget", table_rawget, 2, "t"},
+	                            {"rawset", table_rawset, 3, "t"},
+	                            {"rawdelete", table_rawdelete, 2, "t"},
+	                            {"rawin", table_rawin, 2, "t"},
+	                            {"clear", table_clear, 1, "t"},
+	                            {"tostring", any_tostring, 1, "."},
+	                            {"weakref", any_weakref, 1, nullptr},
+	                            {"setdelegate", table_setdelegate, 2, "t t|o"},
+	                            {"getdelegate", table_getdelegate, 1, "t"},
+	                            {nullptr, nullptr, 0, nullptr}};
 	static const Reg array[] = {
-		{"len", array_len, 1, "a"}, {"append", array_append, 2, "a"}, {"push", array_append, 2, "a"},
-		{"extend", array_extend, 2, "aa"}, {"pop", array_pop, 1, "a"}, {"top", array_top, 1, "a"},
-		{"insert", array_insert, 3, "an"}, {"remove", array_remove, 2, "a"}, {"resize", array_resize, -2, "a"},
-		{"reverse", array_reverse, 1, "a"}, {"sort", array_sort, -1, "ac"}, {"slice", array_slice, -2, "ann|o"},
-		{"clear", array_clear, 1, "a"}, {"tostring", any_tostring, 1, "."}, {"weakref", any_weakref, 1, nullptr},
-		{"map", array_map, 2, "ac"}, {"apply", array_apply, 2, "ac"}, {"filter", array_filter, 2, "ac"},
-		{"reduce", array_reduce, 2, "ac"}, {"find", array_find, 2, "a."},
-		{nullptr, nullptr, 0, nullptr}};
-	static const Reg string[] = {
-		{"len", str_len, 1, "s"}, {"tointeger", str_tointeger, 1, "s"}, {"tofloat", str_tofloat, 1, "s"},
-		{"tostring", any_tostring, 1, "."}, {"slice", str_slice, -2, "s n n|o"}, {"find", str_find, -2, "s s n"},
-		{"tolower", str_tolower, 1, "s"}, {"toupper", str_toupper, 1, "s"}, {"weakref", any_weakref, 1, nullptr},
-		{nullptr, nullptr, 0, nullptr}};
-	static const Reg closure[] = {
-		{"call", fn_call, -2, "c"}, {"pcall", fn_pcall, -2, "c"}, {"acall", fn_acall, 2, "ca"},
-		{"pacall", fn_pacall, 2, "ca"}, {"bindenv", fn_bindenv, 2, "c x|y|t"}, {"getinfos", fn_getinfos, 1, "c"},
-		{"tostring", any_tostring, 1, "."}, {"weakref", any_weakref, 1, nullptr},
-		{nullptr, nullptr, 0, nullptr}};
-	static const Reg generator[] = {
-		{"getstatus", gen_getstatus, 1, "g"}, {"tostring", any_tostring, 1, "."},
-		{"weakref", any_weakref, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};
+	    {"len", array_len, 1, "a"},           {"append", array_append, 2, "a"},
+	    {"push", array_append, 2, "a"},       {"extend", array_extend, 2, "aa"},
+	    {"pop", array_pop, 1, "a"},           {"top", array_top, 1, "a"},
+	    {"insert", array_insert, 3, "an"},    {"remove", array_remove, 2, "a"},
+	    {"resize", array_resize, -2, "a"},    {"reverse", array_reverse, 1, "a"},
+	    {"sort", array_sort, -1, "ac"},       {"slice", array_slice, -2, "ann|o"},
+	    {"clear", array_clear, 1, "a"},       {"tostring", any_tostring, 1, "."},
+	    {"weakref", any_weakref, 1, nullptr}, {"map", array_map, 2, "ac"},
+	    {"apply", array_apply, 2, "ac"},      {"filter", array_filter, 2, "ac"},
+	    {"reduce", array_reduce, 2, "ac"},    {"find", array_find, 2, "a."},
+	    {nullptr, nullptr, 0, nullptr}};
+	static const Reg string[] = {{"len", str_len, 1, "s"},
+	                             {"tointeger", str_tointeger, 1, "s"},
+	                             {"tofloat", str_tofloat, 1, "s"},
+	                             {"tostring", any_tostring, 1, "."},
+	                             {"slice", str_slice, -2, "s n n|o"},
+	                             {"find", str_find, -2, "s s n"},
+	                             {"tolower", str_tolower, 1, "s"},
+	                             {"toupper", str_toupper, 1, "s"},
+	                             {"weakref", any_weakref, 1, nullptr},
+	                             {nullptr, nullptr, 0, nullptr}};
+	static const Reg closure[] = {{"call", fn_call, -2, "c"},
+	                              {"pcall", fn_pcall, -2, "c"},
+	                              {"acall", fn_acall, 2, "ca"},
+	                              {"pacall", fn_pacall, 2, "ca"},
+	                              {"bindenv", fn_bindenv, 2, "c x|y|t"},
+	                              {"getinfos", fn_getinfos, 1, "c"},
+	                              {"tostring", any_tostring, 1, "."},
+	                              {"weakref", any_weakref, 1, nullptr},
+	                              {nullptr, nullptr, 0, nullptr}};
+	static const Reg generator[] = {{"getstatus", gen_getstatus, 1, "g"},
+	                                {"tostring", any_tostring, 1, "."},
+	                                {"weakref", any_weakref, 1, nullptr},
+	                                {nullptr, nullptr, 0, nullptr}};
 	static const Reg thread[] = {
-		{"call", thread_call, -1, "v"}, {"wakeup", thread_wakeup, -1, "v"}, {"getstatus", thread_getstatus, 1, "v"},
-		{"tostring", any_tostring, 1, "."}, {"weakref", any_weakref, 1, nullptr},
-		{nullptr, nullptr, 0, nullptr}};
-	static const Reg cls[] = {
-		{"instance", class_instance, 1, "y"}, {"getattributes", class_getattributes, 2, "y"},
-		{"setattributes", class_setattributes, 3, "y"}, {"rawin", class_rawin, 2, "y"},
-		{"getbase", class_getbase, 1, "y"}, {"tostring", any_tostring, 1, "."},
-		{"weakref", any_weakref, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};
-	static const Reg instance[] = {
-		{"getclass", instance_getclass, 1, "x"}, {"rawin", instance_rawin, 2, "x"},
-		{"tostring", any_tostring, 1, "."}, {"weakref", any_weakref, 1, nullptr},
-		{nullptr, nullptr, 0, nullptr}};
-	static const Reg weakref[] = {
-		{"ref", weakref_ref, 1, "r"}, {"weakref", any_weakref, 1, nullptr}, {"tostring", any_tostring, 1, "."},
-		{nullptr, nullptr, 0, nullptr}};
+	    {"call", thread_call, -1, "v"},          {"wakeup", thread_wakeup, -1, "v"},
+	    {"getstatus", thread_getstatus, 1, "v"}, {"tostring", any_tostring, 1, "."},
+	    {"weakref", any_weakref, 1, nullptr},    {nullptr, nullptr, 0, nullptr}};
+	static const Reg cls[] = {{"instance", class_instance, 1, "y"},
+	                          {"getattributes", class_getattributes, 2, "y"},
+	                          {"setattributes", class_setattributes, 3, "y"},
+	                          {"rawin", class_rawin, 2, "y"},
+	                          {"getbase", class_getbase, 1, "y"},
+	                          {"tostring", any_tostring, 1, "."},
+	                          {"weakref", any_weakref, 1, nullptr},
+	                          {nullptr, nullptr, 0, nullptr}};
+	static const Reg instance[] = {{"getclass", instance_getclass, 1, "x"},
+	                               {"rawin", instance_rawin, 2, "x"},
+	                               {"tostring", any_tostring, 1, "."},
+	                               {"weakref", any_weakref, 1, nullptr},
+	                               {nullptr, nullptr, 0, nullptr}};
+	static const Reg weakref[] = {{"ref", weakref_ref, 1, "r"},
+	                              {"weakref", any_weakref, 1, nullptr},
+	                              {"tostring", any_tostring, 1, "."},
+	                              {nullptr, nullptr, 0, nullptr}};
 	SharedState* ss = v->ss;
 	ss->delegates[DD_NUMBER] = makeDelegate(v, number);
 	ss->delegates[DD_TABLE] = makeDelegate(v, table);
@@ -975,16 +1146,24 @@ void createDefaultDelegates(TsqVM* v)
 
 void registerBaseLib(TsqVM* v)
 {
-	static const Reg globals[] = {
-		{"print", base_print, 2, nullptr}, {"assert", base_assert, 2, nullptr}, {"array", base_array, -2, ".n"},
-		{"type", base_type, 2, nullptr}, {"compilestring", base_compilestring, -2, ".ss"},
-		{"newthread", base_newthread, 2, ".c"}, {"suspend", base_suspend, -1, nullptr},
-		{"getroottable", base_getroottable, 1, nullptr}, {"setroottable", base_setroottable, 2, nullptr},
-		{"getconsttable", base_getconsttable, 1, nullptr}, {"setconsttable", base_setconsttable, 2, ".t"},
-		{"seterrorhandler", base_seterrorhandler, 2, nullptr}, {"setdebughook", base_setdebughook, 2, nullptr},
-		{"enabledebuginfo", base_enabledebuginfo, 2, nullptr}, {"getstackinfos", base_getstackinfos, 2, ".n"},
-		{"collectgarbage", base_collectgarbage, 1, nullptr}, {"dummy", base_dummy, 0, nullptr},
-		{nullptr, nullptr, 0, nullptr}};
+	static const Reg globals[] = {{"print", base_print, 2, nullptr},
+	                              {"assert", base_assert, 2, nullptr},
+	                              {"array", base_array, -2, ".n"},
+	                              {"type", base_type, 2, nullptr},
+	                              {"compilestring", base_compilestring, -2, ".ss"},
+	                              {"newthread", base_newthread, 2, ".c"},
+	                              {"suspend", base_suspend, -1, nullptr},
+	                              {"getroottable", base_getroottable, 1, nullptr},
+	                              {"setroottable", base_setroottable, 2, nullptr},
+	                              {"getconsttable", base_getconsttable, 1, nullptr},
+	                              {"setconsttable", base_setconsttable, 2, ".t"},
+	                              {"seterrorhandler", base_seterrorhandler, 2, nullptr},
+	                              {"setdebughook", base_setdebughook, 2, nullptr},
+	                              {"enabledebuginfo", base_enabledebuginfo, 2, nullptr},
+	                              {"getstackinfos", base_getstackinfos, 2, ".n"},
+	                              {"collectgarbage", base_collectgarbage, 1, nullptr},
+	                              {"dummy", base_dummy, 0, nullptr},
+	                              {nullptr, nullptr, 0, nullptr}};
 	Table* root = v->root;
 	for (const Reg* r = globals; r->name; ++r)
 		root->set(v->strValue(r->name), nativeValue(v, r->fn, r->name, r->nparams, r->mask));
@@ -994,4 +1173,4 @@ void registerBaseLib(TsqVM* v)
 	root->set(v->strValue("_floatsize_"), Value::integer(4));
 }
 
-}  // namespace tsq
+} // namespace tsq

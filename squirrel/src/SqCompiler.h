@@ -1,13 +1,15 @@
-// Single-pass compiler from source text to register bytecode.
+// Single-pass compiler from source text to register bytecode (parser and code emitter).
 #pragma once
 
 #include "SqObjects.h"
 
 #include <string>
 
-namespace tsq {
+namespace tsq
+{
 
-struct CompileResult {
+struct CompileResult
+{
 	FuncProto* proto = nullptr;
 	std::string error;
 	int line = 0;
@@ -17,4 +19,4 @@ struct CompileResult {
 // Compiles a whole chunk; constants and enums go to the VM's const table.
 CompileResult compileChunk(TsqVM* v, TsqLexReadFn readfn, void* up, const char* source);
 
-}  // namespace tsq
+} // namespace tsq

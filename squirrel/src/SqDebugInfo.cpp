@@ -1,6 +1,7 @@
 #include "SqDebugInfo.h"
 
-namespace tsq {
+namespace tsq
+{
 
 static CallInfo* frameAt(TsqVM* v, int level)
 {
@@ -26,14 +27,17 @@ bool frameInfo(TsqVM* v, int level, FrameInfo& out)
 	CallInfo* c = frameAt(v, level);
 	if (!c)
 		return false;
-	if (c->closure) {
+	if (c->closure)
+	{
 		FuncProto* p = c->closure->proto;
 		out.funcname = p->name ? p->name->data : "unknown";
 		out.source = p->source ? p->source->data : "unknown";
 		int pc = currentPc(c);
 		out.line = pc >= 0 && pc < (int)p->lines.size() ? p->lines[pc] : -1;
 		out.funcid = p;
-	} else {
+	}
+	else
+	{
 		out.funcname = c->native && c->native->name ? c->native->name->data : "unknown";
 		out.source = "NATIVE";
 		out.line = -1;
@@ -52,7 +56,8 @@ void frameLocals(TsqVM* v, int level, std::vector<std::pair<String*, Value>>& ou
 	for (size_t i = 0; i < p->outers.size() && i < c->closure->outers.size(); ++i)
 		out.push_back({p->outers[i].name, c->closure->outers[i]});
 	int pc = currentPc(c);
-	for (int i = (int)p->locals.size() - 1; i >= 0; --i) {
+	for (int i = (int)p->locals.size() - 1; i >= 0; --i)
+	{
 		const LocalVarInfo& l = p->locals[i];
 		if (l.name->data[0] == '@')
 			continue;
@@ -63,4 +68,4 @@ void frameLocals(TsqVM* v, int level, std::vector<std::pair<String*, Value>>& ou
 	}
 }
 
-}  // namespace tsq
+} // namespace tsq

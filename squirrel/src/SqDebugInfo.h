@@ -6,9 +6,11 @@
 #include <utility>
 #include <vector>
 
-namespace tsq {
+namespace tsq
+{
 
-struct FrameInfo {
+struct FrameInfo
+{
 	const char* funcname;
 	const char* source;
 	TsqInteger line;
@@ -21,4 +23,4 @@ bool frameInfo(TsqVM* v, int level, FrameInfo& out);
 // most recent first. Empty for native frames.
 void frameLocals(TsqVM* v, int level, std::vector<std::pair<String*, Value>>& out);
 
-}  // namespace tsq
+} // namespace tsq

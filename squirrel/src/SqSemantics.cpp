@@ -85,7 +85,9 @@ Class* newClass(TsqVM* v, Class* base)
 	c->id = ss->nextClassId++;
 	if (ss->nextClassId == 0)
 		ss->nextClassId = 1;
-	c->members = ss->newTable();
+	// a derived class starts with a copy of its base's member table: same
+	// node count, members inserted in the base's iteration order
+	c->members = ss->newTable(base ? base->members->cap : 0);
 	if (base) {
 		c->base = base;
 		for (uint32_t i = 0; i < base->members->cap; ++i) {
@@ -779,7 +781,7 @@ void TsqVM::clone(Value v, Value& out)
 {
 	switch (v.type) {
 	case TSQ_TABLE: {
-		Table* t = ss->newTable();
+		Table* t = ss->newTable(v.t->cap);
 		for (uint32_t i = 0; i < v.t->cap; ++i)
 			if (v.t->nodes[i].key.type != TSQ_NULL)
 				t->set(v.t->nodes[i].key, v.t->nodes[i].val);

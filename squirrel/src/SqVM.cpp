@@ -10,14 +10,16 @@
 
 using namespace tsq;
 
-namespace {
+namespace
+{
 
 // Looks a member of an instance's class up through an inline cache. Only
 // locked classes reach here (they have instances), so member indices are stable.
 inline bool cachedMember(Instance* in, const Value& key, MemberCache& mc, TsqInteger& enc)
 {
 	Class* c = in->cls;
-	if (mc.classId == c->id && mc.member >= 0) {
+	if (mc.classId == c->id && mc.member >= 0)
+	{
 		enc = mc.member;
 		return true;
 	}
@@ -35,25 +37,24 @@ inline Value memberValue(Instance* in, TsqInteger enc)
 	return derefWeak((enc & MEMBER_FIELD) ? in->values[enc >> 2] : in->cls->methods[enc >> 2].val);
 }
 
-const int MAX_FRAMES = 40000;          // script recursion depth
-const int MAX_STACK = 1 << 22;         // value slots per VM
-const int MAX_NATIVE_NESTING = 100;    // script -> native -> script levels per VM
-const int MAX_C_NESTING = 120;         // interpreter invocations across all threads
+const int MAX_STACK = 1 << 25;      // value slots per VM
+const int MAX_NATIVE_NESTING = 100; // script -> native -> script levels per VM
+const int MAX_C_NESTING = 120;      // interpreter invocations across all threads
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // stack
 
 void TsqVM::growStack(int needed)
 {
-	if (needed > MAX_STACK)
+	if (needed > MAX_STACK + (handlingError ? ERROR_HANDLER_FRAMES * 16 : 0))
 		raise("stack overflow");
 	int ncap = stackCap * 2;
 	if (ncap < needed + 64)
 		ncap = needed + 64;
-	if (ncap > MAX_STACK + 64)
-		ncap = MAX_STACK + 64;
+	if (ncap > MAX_STACK + ERROR_HANDLER_FRAMES * 16 + 64)
+		ncap = MAX_STACK + ERROR_HANDLER_FRAMES * 16 + 64;
 	Value* ns = new Value[ncap];
 	for (int i = 0; i < stackCap; ++i)
 		ns[i] = stack[i];
@@ -87,43 +88,50 @@ bool TsqVM::validIndex(int idx) const
 Value& TsqVM::at(int idx)
 {
 	static Value nullValue;
-	if (!validIndex(idx)) {
+	if (!validIndex(idx))
+	{
 		nullValue = Value();
 		return nullValue;
 	}
 	return stack[absIndex(idx)];
 }
 
-
 // ---------------------------------------------------------------------------
 // frames
 
-namespace {
+namespace
+{
 
-struct ApiBaseGuard {
+struct ApiBaseGuard
+{
 	TsqVM* v;
 	int saved;
 	explicit ApiBaseGuard(TsqVM* v) : v(v), saved(v->apiBase) {}
 	~ApiBaseGuard() { v->apiBase = saved; }
 };
 
-}  // namespace
+} // namespace
 
-namespace tsq {
+namespace tsq
+{
 
 // Sets up a script frame for `cl` whose `this` is at stack[base].
 static void enterScript(TsqVM* v, Closure* cl, int base, int nargs, int target, uint8_t flags)
 {
 	FuncProto* p = cl->proto;
-	if ((int)v->frames.size() >= MAX_FRAMES)
+	if ((int)v->frames.size() >= v->frameLimit())
 		v->raise("stack overflow");
 	int np = p->nparams;
-	if (nargs != np) {
-		if (nargs < np) {
+	if (nargs != np)
+	{
+		if (nargs < np)
+		{
 			int missing = np - nargs;
 			if (missing > p->ndefaults || nargs < 1)
 				v->raise("wrong number of parameters");
-		} else if (!p->varargs) {
+		}
+		else if (!p->varargs)
+		{
 			v->raise("wrong number of parameters");
 		}
 	}
@@ -133,11 +141,13 @@ static void enterScript(TsqVM* v, Closure* cl, int base, int nargs, int target, 
 	Value* s = v->stack;
 	int vb = (int)v->vargs.size();
 	int nv = 0;
-	if (nargs > np) {
+	if (nargs > np)
+	{
 		nv = nargs - np;
 		v->vargs.insert(v->vargs.end(), s + base + np, s + base + nargs);
 	}
-	if (nargs < np) {
+	if (nargs < np)
+	{
 		int firstDefault = np - p->ndefaults;
 		for (int r = nargs; r < np; ++r)
 			s[base + r] = cl->defaults[r - firstDefault];
@@ -159,7 +169,7 @@ static void enterScript(TsqVM* v, Closure* cl, int base, int nargs, int target, 
 	v->top = ftop;
 }
 
-}  // namespace tsq
+} // namespace tsq
 
 Generator* TsqVM::newGenerator(Closure* cl, int base, int nargs)
 {
@@ -184,7 +194,7 @@ bool TsqVM::resumeGenerator(Generator* g, int target, uint8_t flags)
 		raise("resuming dead generator");
 	if (g->state == GEN_RUNNING)
 		raise("resuming active generator");
-	if ((int)frames.size() >= MAX_FRAMES)
+	if ((int)frames.size() >= frameLimit())
 		raise("stack overflow");
 	int nb = top;
 	int n = (int)g->stack.size();
@@ -204,7 +214,8 @@ bool TsqVM::resumeGenerator(Generator* g, int target, uint8_t flags)
 	ci.nvargs = (int)g->vargs.size();
 	vargs.insert(vargs.end(), g->vargs.begin(), g->vargs.end());
 	int depth = (int)frames.size();
-	for (const Trap& t : g->traps) {
+	for (const Trap& t : g->traps)
+	{
 		Trap x = t;
 		x.cidepth = depth;
 		traps.push_back(x);
@@ -223,13 +234,16 @@ bool TsqVM::resumeGenerator(Generator* g, int target, uint8_t flags)
 void TsqVM::unwindFrame()
 {
 	CallInfo& c = frames.back();
-	if (c.ntraps) {
+	if (c.ntraps)
+	{
 		traps.resize(traps.size() - (size_t)c.ntraps);
 	}
-	if (c.closure) {
+	if (c.closure)
+	{
 		if ((int)vargs.size() > c.vargsBase)
 			vargs.resize(c.vargsBase);
-		if (c.gen) {
+		if (c.gen)
+		{
 			c.gen->state = GEN_DEAD;
 			c.gen->stack.clear();
 			c.gen->traps.clear();
@@ -244,19 +258,28 @@ void TsqVM::callErrorHandler()
 	if (h.type != TSQ_CLOSURE && h.type != TSQ_NATIVECLOSURE)
 		return;
 	Value err = lastError;
-	ss->errorHandler = Value();  // no re-entry while it runs
+	ss->errorHandler = Value(); // no re-entry while it runs
+	// a stack overflow is reported too: the handler may go past the limits
+	bool savedHandling = handlingError;
+	handlingError = true;
 	int savedTop = top;
 	if (top < frames.back().top)
 		top = frames.back().top;
-	try {
+	try
+	{
 		ensure(2);
 		stack[top++] = Value::object(TSQ_TABLE, root);
 		stack[top++] = err;
 		Value out;
 		call(h, 2, out, false);
-	} catch (ScriptError&) {
-	} catch (std::bad_alloc&) {
 	}
+	catch (ScriptError&)
+	{
+	}
+	catch (std::bad_alloc&)
+	{
+	}
+	handlingError = savedHandling;
 	top = savedTop;
 	ss->errorHandler = h;
 	lastError = err;
@@ -265,11 +288,13 @@ void TsqVM::callErrorHandler()
 bool TsqVM::handleError(int entryDepth)
 {
 	bool caught = !traps.empty() && traps.back().cidepth >= entryDepth;
-	if ((!errorReported && raiseError && traps.empty()) || ss->notifyAll) {
+	if ((!errorReported && raiseError && traps.empty()) || ss->notifyAll)
+	{
 		errorReported = true;
 		callErrorHandler();
 	}
-	if (!caught) {
+	if (!caught)
+	{
 		while ((int)frames.size() > entryDepth)
 			unwindFrame();
 		return false;
@@ -290,13 +315,19 @@ bool TsqVM::handleError(int entryDepth)
 // ---------------------------------------------------------------------------
 // native calls
 
-namespace tsq {
-
-enum CallStatus { CALL_DONE, CALL_SUSPENDED };
-
-static CallStatus callNative(TsqVM* v, NativeClosure* nc, int base, int nargs, Value& out, int target)
+namespace tsq
 {
-	if ((int)v->frames.size() >= MAX_FRAMES)
+
+enum CallStatus
+{
+	CALL_DONE,
+	CALL_SUSPENDED
+};
+
+static CallStatus callNative(TsqVM* v, NativeClosure* nc, int base, int nargs, Value& out,
+                             int target)
+{
+	if ((int)v->frames.size() >= v->frameLimit())
 		v->raise("stack overflow");
 	checkNativeParams(v, nc, nargs);
 	if (nc->env)
@@ -315,7 +346,8 @@ static CallStatus callNative(TsqVM* v, NativeClosure* nc, int base, int nargs, V
 	ApiBaseGuard guard(v);
 	v->apiBase = base;
 	TsqInteger r = nc->fn(v);
-	if (r == NATIVE_SUSPEND) {
+	if (r == NATIVE_SUSPEND)
+	{
 		v->frames.pop_back();
 		return CALL_SUSPENDED;
 	}
@@ -329,12 +361,13 @@ static CallStatus callNative(TsqVM* v, NativeClosure* nc, int base, int nargs, V
 	return CALL_DONE;
 }
 
-}  // namespace tsq
+} // namespace tsq
 
 // ---------------------------------------------------------------------------
 // calls from native code
 
-namespace tsq {
+namespace tsq
+{
 
 // Calls any callable with its arguments at stack[base .. base+nargs).
 // Returns false when the VM got suspended.
@@ -342,10 +375,13 @@ static bool callValue(TsqVM* v, Value fn, int base, int nargs, Value& out)
 {
 	if (nargs < 1)
 		v->raise("wrong number of parameters");
-	switch (fn.type) {
-	case TSQ_CLOSURE: {
+	switch (fn.type)
+	{
+	case TSQ_CLOSURE:
+	{
 		Closure* cl = fn.cl;
-		if (cl->proto->generator) {
+		if (cl->proto->generator)
+		{
 			out = Value::object(TSQ_GENERATOR, v->newGenerator(cl, base, nargs));
 			return true;
 		}
@@ -358,18 +394,22 @@ static bool callValue(TsqVM* v, Value fn, int base, int nargs, Value& out)
 		out = v->lastReturn;
 		return true;
 	}
-	case TSQ_NATIVECLOSURE: {
-		if (callNative(v, fn.nc, base, nargs, out, -1) == CALL_SUSPENDED) {
+	case TSQ_NATIVECLOSURE:
+	{
+		if (callNative(v, fn.nc, base, nargs, out, -1) == CALL_SUSPENDED)
+		{
 			v->raise("cannot suspend through native calls/metamethods");
 		}
 		return true;
 	}
-	case TSQ_CLASS: {
+	case TSQ_CLASS:
+	{
 		Instance* in = v->instantiate(fn.cls);
 		Value iv = Value::object(TSQ_INSTANCE, in);
 		v->stack[base] = iv;
 		Value ctor = fn.cls->ctor;
-		if (ctor.type == TSQ_CLOSURE || ctor.type == TSQ_NATIVECLOSURE) {
+		if (ctor.type == TSQ_CLOSURE || ctor.type == TSQ_NATIVECLOSURE)
+		{
 			Value ignored;
 			v->ensure(1);
 			// keep the instance alive below the constructor's frame
@@ -384,9 +424,11 @@ static bool callValue(TsqVM* v, Value fn, int base, int nargs, Value& out)
 	}
 	case TSQ_TABLE:
 	case TSQ_INSTANCE:
-	case TSQ_USERDATA: {
+	case TSQ_USERDATA:
+	{
 		Value mfn;
-		if (v->metaOf(fn, MT_CALL, mfn)) {
+		if (v->metaOf(fn, MT_CALL, mfn))
+		{
 			v->ensure(1);
 			for (int i = v->top; i > base; --i)
 				v->stack[i] = v->stack[i - 1];
@@ -396,11 +438,14 @@ static bool callValue(TsqVM* v, Value fn, int base, int nargs, Value& out)
 			bool savedRaise = v->raiseError;
 			int depth = (int)v->frames.size();
 			v->raiseError = false;
-			try {
+			try
+			{
 				bool done = callValue(v, mfn, base, nargs + 1, out);
 				v->raiseError = savedRaise;
 				return done;
-			} catch (ScriptError&) {
+			}
+			catch (ScriptError&)
+			{
 				v->raiseError = savedRaise;
 				while ((int)v->frames.size() > depth)
 					v->unwindFrame();
@@ -415,7 +460,7 @@ static bool callValue(TsqVM* v, Value fn, int base, int nargs, Value& out)
 	v->raise("attempt to call '%s'", typeNameOf(fn));
 }
 
-}  // namespace tsq
+} // namespace tsq
 
 bool TsqVM::call(Value fn, int nargs, Value& out, bool raiseerror)
 {
@@ -424,7 +469,8 @@ bool TsqVM::call(Value fn, int nargs, Value& out, bool raiseerror)
 	bool savedRaise = raiseError;
 	int savedApi = apiBase;
 	raiseError = raiseerror;
-	try {
+	try
+	{
 		bool done = callValue(this, fn, base, nargs, out);
 		raiseError = savedRaise;
 		apiBase = savedApi;
@@ -434,7 +480,9 @@ bool TsqVM::call(Value fn, int nargs, Value& out, bool raiseerror)
 			stack[i] = Value();
 		top = base;
 		return true;
-	} catch (...) {
+	}
+	catch (...)
+	{
 		while ((int)frames.size() > depth)
 			unwindFrame();
 		raiseError = savedRaise;
@@ -455,13 +503,16 @@ void TsqVM::callDebugHook(int event, int line)
 		return;
 	CallInfo& c = frames.back();
 	Value src, name;
-	if (c.closure) {
-		src = c.closure->proto->source ? Value::object(TSQ_STRING, c.closure->proto->source) : Value();
+	if (c.closure)
+	{
+		src = c.closure->proto->source ? Value::object(TSQ_STRING, c.closure->proto->source)
+		                               : Value();
 		name = c.closure->proto->name ? Value::object(TSQ_STRING, c.closure->proto->name) : Value();
 	}
 	ss->debugHook = Value();
 	int savedTop = top;
-	try {
+	try
+	{
 		ensure(5);
 		stack[top++] = Value::object(TSQ_TABLE, root);
 		stack[top++] = Value::integer(event);
@@ -470,7 +521,9 @@ void TsqVM::callDebugHook(int event, int line)
 		stack[top++] = name;
 		Value out;
 		call(h, 5, out, false);
-	} catch (ScriptError&) {
+	}
+	catch (ScriptError&)
+	{
 	}
 	top = savedTop;
 	ss->debugHook = h;
@@ -481,12 +534,14 @@ void TsqVM::callDebugHook(int event, int line)
 
 void TsqVM::execute(int entryDepth)
 {
-	if (nativeDepth >= MAX_NATIVE_NESTING || ss->cdepth >= MAX_C_NESTING) {
+	if (nativeDepth >= MAX_NATIVE_NESTING || ss->cdepth >= MAX_C_NESTING)
+	{
 		while ((int)frames.size() > entryDepth)
 			unwindFrame();
 		raise("Native stack overflow");
 	}
-	struct DepthGuard {
+	struct DepthGuard
+	{
 		TsqVM* v;
 		explicit DepthGuard(TsqVM* v) : v(v)
 		{
@@ -499,22 +554,32 @@ void TsqVM::execute(int entryDepth)
 			--v->ss->cdepth;
 		}
 	} guard(this);
-	for (;;) {
-		try {
-			if (throwOnResume) {
+	for (;;)
+	{
+		try
+		{
+			if (throwOnResume)
+			{
 				throwOnResume = false;
 				throw ScriptError{};
 			}
 			run(entryDepth);
 			return;
-		} catch (ScriptError&) {
+		}
+		catch (ScriptError&)
+		{
 			if (!handleError(entryDepth))
 				throw;
-		} catch (std::bad_alloc&) {
+		}
+		catch (std::bad_alloc&)
+		{
 			lastError = Value();
-			try {
+			try
+			{
 				lastError = strValue("out of memory");
-			} catch (...) {
+			}
+			catch (...)
+			{
 			}
 			if (!handleError(entryDepth))
 				throw ScriptError{};
@@ -536,26 +601,29 @@ void TsqVM::run(int entryDepth)
 	const Instr* code;
 	Instr i;
 
-#define LOADFRAME() \
-	do { \
-		ci = &frames.back(); \
-		p = ci->closure->proto; \
-		K = p->consts.data(); \
-		ics = p->ic.data(); \
-		code = p->code.data(); \
-		ip = ci->ip; \
-		base = stack + ci->base; \
+#define LOADFRAME()                                                                                \
+	do                                                                                             \
+	{                                                                                              \
+		ci = &frames.back();                                                                       \
+		p = ci->closure->proto;                                                                    \
+		K = p->consts.data();                                                                      \
+		ics = p->ic.data();                                                                        \
+		code = p->code.data();                                                                     \
+		ip = ci->ip;                                                                               \
+		base = stack + ci->base;                                                                   \
 	} while (0)
-#define RELOAD() \
-	do { \
-		ci = &frames.back(); \
-		base = stack + ci->base; \
+#define RELOAD()                                                                                   \
+	do                                                                                             \
+	{                                                                                              \
+		ci = &frames.back();                                                                       \
+		base = stack + ci->base;                                                                   \
 	} while (0)
-#define DISPATCH() \
-	do { \
-		i = *ip++; \
-		ci->ip = ip; \
-		goto *labels[i.op]; \
+#define DISPATCH()                                                                                 \
+	do                                                                                             \
+	{                                                                                              \
+		i = *ip++;                                                                                 \
+		ci->ip = ip;                                                                               \
+		goto* labels[i.op];                                                                        \
 	} while (0)
 #define RA (base[i.a])
 #define RB (base[i.b])
@@ -573,7 +641,8 @@ L_LOADK:
 L_LOADINT:
 	RA = Value::integer(i.sbx);
 	DISPATCH();
-L_LOADFLOAT: {
+L_LOADFLOAT:
+{
 	Value f;
 	f.type = TSQ_FLOAT;
 	f.p = nullptr;
@@ -600,7 +669,8 @@ L_GETOUTER:
 L_VARGC:
 	RA = Value::integer(ci->nvargs);
 	DISPATCH();
-L_GETVARGV: {
+L_GETVARGV:
+{
 	Value k = RKB;
 	if (ci->closure->proto->varargs == false)
 		raise("the function doesn't have var args");
@@ -616,7 +686,8 @@ L_NEWTABLE:
 	RA = Value::object(TSQ_TABLE, ss->newTable());
 	maybeCollect();
 	DISPATCH();
-L_NEWARRAY: {
+L_NEWARRAY:
+{
 	Array* a = ss->newArray(0);
 	a->v.reserve(i.b);
 	RA = Value::object(TSQ_ARRAY, a);
@@ -626,20 +697,29 @@ L_NEWARRAY: {
 L_APPEND:
 	RA.a->v.push_back(RKB);
 	DISPATCH();
-L_GET: {
+L_GET:
+{
 	Value obj = RB, key = RKC;
-	if (obj.type == TSQ_TABLE) {
+	if (obj.type == TSQ_TABLE)
+	{
 		TNode* n = obj.t->find(key);
-		if (n) {
+		if (n)
+		{
 			RA = derefWeak(n->val);
 			DISPATCH();
 		}
-	} else if (obj.type == TSQ_ARRAY && key.type == TSQ_INTEGER && key.i >= 0 && (size_t)key.i < obj.a->v.size()) {
+	}
+	else if (obj.type == TSQ_ARRAY && key.type == TSQ_INTEGER && key.i >= 0 &&
+	         (size_t)key.i < obj.a->v.size())
+	{
 		RA = derefWeak(obj.a->v[key.i]);
 		DISPATCH();
-	} else if (obj.type == TSQ_INSTANCE) {
+	}
+	else if (obj.type == TSQ_INSTANCE)
+	{
 		TsqInteger enc;
-		if (cachedMember(obj.ins, key, IC(), enc)) {
+		if (cachedMember(obj.ins, key, IC(), enc))
+		{
 			RA = memberValue(obj.ins, enc);
 			DISPATCH();
 		}
@@ -651,63 +731,82 @@ L_GET: {
 	RA = out;
 	DISPATCH();
 }
-L_GETENV: {
+L_GETENV:
+{
 	Value self = base[0];
 	Value key = K[i.b];
-	if (self.type == TSQ_TABLE) {
+	if (self.type == TSQ_TABLE)
+	{
 		TNode* n = self.t->find(key);
-		if (n) {
+		if (n)
+		{
 			RA = derefWeak(n->val);
 			DISPATCH();
 		}
-	} else if (self.type == TSQ_INSTANCE) {
+	}
+	else if (self.type == TSQ_INSTANCE)
+	{
 		MemberCache& mc = IC();
 		Instance* in = self.ins;
-		if (mc.classId == in->cls->id && mc.member < 0) {
+		if (mc.classId == in->cls->id && mc.member < 0)
+		{
 			// known to be no member and no _get: a global
 			TNode* n = root ? root->find(key) : nullptr;
-			if (n) {
+			if (n)
+			{
 				RA = derefWeak(n->val);
 				DISPATCH();
 			}
-		} else {
+		}
+		else
+		{
 			TsqInteger enc;
-			if (cachedMember(in, key, mc, enc)) {
+			if (cachedMember(in, key, mc, enc))
+			{
 				RA = memberValue(in, enc);
 				DISPATCH();
 			}
-			if (in->cls->metamethods[MT_GET].isNull() && !ss->delegates[DD_INSTANCE]->find(key)) {
+			if (in->cls->metamethods[MT_GET].isNull() && !ss->delegates[DD_INSTANCE]->find(key))
+			{
 				mc.classId = in->cls->id;
 				mc.member = -1;
 			}
 		}
 	}
 	Value out;
-	if (get(self, key, out)) {
+	if (get(self, key, out))
+	{
 		RELOAD();
 		RA = out;
 		DISPATCH();
 	}
-	if (root && root->get(key, out)) {
+	if (root && root->get(key, out))
+	{
 		RELOAD();
 		RA = derefWeak(out);
 		DISPATCH();
 	}
 	raiseIndexError(key);
 }
-L_PREPCALL: {
+L_PREPCALL:
+{
 	Value obj = RB, key = RKC;
 	Value out;
-	if (obj.type == TSQ_TABLE) {
+	if (obj.type == TSQ_TABLE)
+	{
 		TNode* n = obj.t->find(key);
-		if (n) {
+		if (n)
+		{
 			RA = derefWeak(n->val);
 			base[i.a + 1] = obj;
 			DISPATCH();
 		}
-	} else if (obj.type == TSQ_INSTANCE) {
+	}
+	else if (obj.type == TSQ_INSTANCE)
+	{
 		TsqInteger enc;
-		if (cachedMember(obj.ins, key, IC(), enc)) {
+		if (cachedMember(obj.ins, key, IC(), enc))
+		{
 			RA = memberValue(obj.ins, enc);
 			base[i.a + 1] = obj;
 			DISPATCH();
@@ -723,20 +822,29 @@ L_PREPCALL: {
 		base[i.a + 1] = obj;
 	DISPATCH();
 }
-L_SET: {
+L_SET:
+{
 	Value obj = RA, key = RKB, val = RKC;
-	if (obj.type == TSQ_TABLE) {
+	if (obj.type == TSQ_TABLE)
+	{
 		TNode* n = obj.t->find(key);
-		if (n) {
+		if (n)
+		{
 			n->val = val;
 			DISPATCH();
 		}
-	} else if (obj.type == TSQ_ARRAY && key.type == TSQ_INTEGER && key.i >= 0 && (size_t)key.i < obj.a->v.size()) {
+	}
+	else if (obj.type == TSQ_ARRAY && key.type == TSQ_INTEGER && key.i >= 0 &&
+	         (size_t)key.i < obj.a->v.size())
+	{
 		obj.a->v[key.i] = val;
 		DISPATCH();
-	} else if (obj.type == TSQ_INSTANCE) {
+	}
+	else if (obj.type == TSQ_INSTANCE)
+	{
 		TsqInteger enc;
-		if (cachedMember(obj.ins, key, IC(), enc) && (enc & MEMBER_FIELD)) {
+		if (cachedMember(obj.ins, key, IC(), enc) && (enc & MEMBER_FIELD))
+		{
 			obj.ins->values[enc >> 2] = val;
 			DISPATCH();
 		}
@@ -746,22 +854,29 @@ L_SET: {
 	RELOAD();
 	DISPATCH();
 }
-L_SETENV: {
+L_SETENV:
+{
 	Value self = base[0], key = K[i.c], val = RKB;
-	if (self.type == TSQ_TABLE) {
+	if (self.type == TSQ_TABLE)
+	{
 		TNode* n = self.t->find(key);
-		if (n) {
+		if (n)
+		{
 			n->val = val;
 			DISPATCH();
 		}
-	} else if (self.type == TSQ_INSTANCE) {
+	}
+	else if (self.type == TSQ_INSTANCE)
+	{
 		TsqInteger enc;
-		if (cachedMember(self.ins, key, IC(), enc) && (enc & MEMBER_FIELD)) {
+		if (cachedMember(self.ins, key, IC(), enc) && (enc & MEMBER_FIELD))
+		{
 			self.ins->values[enc >> 2] = val;
 			DISPATCH();
 		}
 	}
-	if (!set(self, key, val)) {
+	if (!set(self, key, val))
+	{
 		TNode* n = root ? root->find(key) : nullptr;
 		if (!n)
 			raiseIndexError(key);
@@ -770,27 +885,33 @@ L_SETENV: {
 	RELOAD();
 	DISPATCH();
 }
-L_NEWSLOT: {
+L_NEWSLOT:
+{
 	Value obj = RA, key = RKB, val = RKC;
 	newSlot(obj, key, val, false);
 	RELOAD();
 	DISPATCH();
 }
-L_NEWMEMBER: {
+L_NEWMEMBER:
+{
 	Value cls = RA, key = RB, val = base[i.b + 1], attrs = base[i.b + 2];
 	bool isStatic = (i.flags & 1) != 0;
 	Value fn = cls.cls->metamethods[MT_NEWMEMBER];
-	if (!fn.isNull() && !(key.type == TSQ_STRING && key.s == ss->metaNames[MT_NEWMEMBER])) {
+	if (!fn.isNull() && !(key.type == TSQ_STRING && key.s == ss->metaNames[MT_NEWMEMBER]))
+	{
 		Value args[4] = {key, val, attrs, Value::boolean(isStatic)};
 		Value out;
 		callMeta(fn, cls, 4, args, out);
-	} else {
+	}
+	else
+	{
 		classNewMember(this, cls.cls, key, val, attrs, isStatic);
 	}
 	RELOAD();
 	DISPATCH();
 }
-L_DELETE: {
+L_DELETE:
+{
 	Value obj = RB, key = RKC, out;
 	deleteSlot(obj, key, out);
 	RELOAD();
@@ -798,24 +919,26 @@ L_DELETE: {
 	DISPATCH();
 }
 
-#define ARITH(op, ch) \
-	{ \
-		const Value& x = RKB; \
-		const Value& y = RKC; \
-		if (x.type == TSQ_INTEGER && y.type == TSQ_INTEGER) { \
-			RA = Value::integer((TsqInteger)((uint32_t)x.i op (uint32_t)y.i)); \
-			DISPATCH(); \
-		} \
-		if (x.type == TSQ_FLOAT && y.type == TSQ_FLOAT) { \
-			RA = Value::number(x.f op y.f); \
-			DISPATCH(); \
-		} \
-		Value a = x, b = y, out; \
-		arith(ch, a, b, out); \
-		RELOAD(); \
-		RA = out; \
-		maybeCollect(); \
-		DISPATCH(); \
+#define ARITH(op, ch)                                                                              \
+	{                                                                                              \
+		const Value& x = RKB;                                                                      \
+		const Value& y = RKC;                                                                      \
+		if (x.type == TSQ_INTEGER && y.type == TSQ_INTEGER)                                        \
+		{                                                                                          \
+			RA = Value::integer((TsqInteger)((uint32_t)x.i op(uint32_t) y.i));                     \
+			DISPATCH();                                                                            \
+		}                                                                                          \
+		if (x.type == TSQ_FLOAT && y.type == TSQ_FLOAT)                                            \
+		{                                                                                          \
+			RA = Value::number(x.f op y.f);                                                        \
+			DISPATCH();                                                                            \
+		}                                                                                          \
+		Value a = x, b = y, out;                                                                   \
+		arith(ch, a, b, out);                                                                      \
+		RELOAD();                                                                                  \
+		RA = out;                                                                                  \
+		maybeCollect();                                                                            \
+		DISPATCH();                                                                                \
 	}
 
 L_ADD:
@@ -824,9 +947,11 @@ L_SUB:
 	ARITH(-, '-')
 L_MUL:
 	ARITH(*, '*')
-L_DIV: {
+L_DIV:
+{
 	Value a = RKB, b = RKC, out;
-	if (a.type == TSQ_FLOAT && b.type == TSQ_FLOAT) {
+	if (a.type == TSQ_FLOAT && b.type == TSQ_FLOAT)
+	{
 		RA = Value::number(a.f / b.f);
 		DISPATCH();
 	}
@@ -835,9 +960,11 @@ L_DIV: {
 	RA = out;
 	DISPATCH();
 }
-L_MOD: {
+L_MOD:
+{
 	Value a = RKB, b = RKC, out;
-	if (a.type == TSQ_INTEGER && b.type == TSQ_INTEGER && b.i > 0) {
+	if (a.type == TSQ_INTEGER && b.type == TSQ_INTEGER && b.i > 0)
+	{
 		RA = Value::integer(a.i % b.i);
 		DISPATCH();
 	}
@@ -847,17 +974,20 @@ L_MOD: {
 	DISPATCH();
 }
 
-#define BITOP(ch) \
-	{ \
-		Value a = RKB, b = RKC, out; \
-		if (a.type == TSQ_INTEGER && b.type == TSQ_INTEGER && ch != '<' && ch != '>' && ch != 'U') { \
-			uint32_t x = (uint32_t)a.i, y = (uint32_t)b.i; \
-			RA = Value::integer((TsqInteger)(ch == '&' ? (x & y) : ch == '|' ? (x | y) : (x ^ y))); \
-			DISPATCH(); \
-		} \
-		bitwise(ch, a, b, out); \
-		RA = out; \
-		DISPATCH(); \
+#define BITOP(ch)                                                                                  \
+	{                                                                                              \
+		Value a = RKB, b = RKC, out;                                                               \
+		if (a.type == TSQ_INTEGER && b.type == TSQ_INTEGER && ch != '<' && ch != '>' && ch != 'U') \
+		{                                                                                          \
+			uint32_t x = (uint32_t)a.i, y = (uint32_t)b.i;                                         \
+			RA = Value::integer((TsqInteger)(ch == '&'   ? (x & y)                                 \
+			                                 : ch == '|' ? (x | y)                                 \
+			                                             : (x ^ y)));                              \
+			DISPATCH();                                                                            \
+		}                                                                                          \
+		bitwise(ch, a, b, out);                                                                    \
+		RA = out;                                                                                  \
+		DISPATCH();                                                                                \
 	}
 L_BAND:
 	BITOP('&')
@@ -872,21 +1002,24 @@ L_SHR:
 L_USHR:
 	BITOP('U')
 
-#define COMPARE(test) \
-	{ \
-		const Value& x = RKB; \
-		const Value& y = RKC; \
-		bool r; \
-		if (x.type == TSQ_INTEGER && y.type == TSQ_INTEGER) { \
-			r = x.i test y.i; \
-		} else { \
-			Value a = x, b = y; \
-			int c = compare(a, b); \
-			RELOAD(); \
-			r = c test 0; \
-		} \
-		RA = Value::boolean(r); \
-		DISPATCH(); \
+#define COMPARE(test)                                                                              \
+	{                                                                                              \
+		const Value& x = RKB;                                                                      \
+		const Value& y = RKC;                                                                      \
+		bool r;                                                                                    \
+		if (x.type == TSQ_INTEGER && y.type == TSQ_INTEGER)                                        \
+		{                                                                                          \
+			r = x.i test y.i;                                                                      \
+		}                                                                                          \
+		else                                                                                       \
+		{                                                                                          \
+			Value a = x, b = y;                                                                    \
+			int c = compare(a, b);                                                                 \
+			RELOAD();                                                                              \
+			r = c test 0;                                                                          \
+		}                                                                                          \
+		RA = Value::boolean(r);                                                                    \
+		DISPATCH();                                                                                \
 	}
 L_LT:
 	COMPARE(<)
@@ -896,17 +1029,20 @@ L_GT:
 	COMPARE(>)
 L_GE:
 	COMPARE(>=)
-L_EQ: {
+L_EQ:
+{
 	Value a = RKB, b = RKC;
 	RA = Value::boolean(equals(a, b));
 	DISPATCH();
 }
-L_NE: {
+L_NE:
+{
 	Value a = RKB, b = RKC;
 	RA = Value::boolean(!equals(a, b));
 	DISPATCH();
 }
-L_CMP3: {
+L_CMP3:
+{
 	Value a = RKB, b = RKC;
 	int c = compare(a, b);
 	RELOAD();
@@ -914,22 +1050,25 @@ L_CMP3: {
 	DISPATCH();
 }
 
-#define CMPJUMP(test) \
-	{ \
-		const Value& x = RKB; \
-		const Value& y = RKC; \
-		bool r; \
-		if (x.type == TSQ_INTEGER && y.type == TSQ_INTEGER) { \
-			r = x.i test y.i; \
-		} else { \
-			Value a = x, b = y; \
-			int c = compare(a, b); \
-			RELOAD(); \
-			r = c test 0; \
-		} \
-		if (r) \
-			++ip; \
-		DISPATCH(); \
+#define CMPJUMP(test)                                                                              \
+	{                                                                                              \
+		const Value& x = RKB;                                                                      \
+		const Value& y = RKC;                                                                      \
+		bool r;                                                                                    \
+		if (x.type == TSQ_INTEGER && y.type == TSQ_INTEGER)                                        \
+		{                                                                                          \
+			r = x.i test y.i;                                                                      \
+		}                                                                                          \
+		else                                                                                       \
+		{                                                                                          \
+			Value a = x, b = y;                                                                    \
+			int c = compare(a, b);                                                                 \
+			RELOAD();                                                                              \
+			r = c test 0;                                                                          \
+		}                                                                                          \
+		if (r)                                                                                     \
+			++ip;                                                                                  \
+		DISPATCH();                                                                                \
 	}
 L_JLT:
 	CMPJUMP(<)
@@ -939,13 +1078,15 @@ L_JGT:
 	CMPJUMP(>)
 L_JGE:
 	CMPJUMP(>=)
-L_JEQ: {
+L_JEQ:
+{
 	Value a = RKB, b = RKC;
 	if (equals(a, b))
 		++ip;
 	DISPATCH();
 }
-L_JNE: {
+L_JNE:
+{
 	Value a = RKB, b = RKC;
 	if (!equals(a, b))
 		++ip;
@@ -955,9 +1096,11 @@ L_JNE: {
 L_NOT:
 	RA = Value::boolean(!truthy(RB));
 	DISPATCH();
-L_NEG: {
+L_NEG:
+{
 	Value a = RB, out;
-	if (a.type == TSQ_INTEGER) {
+	if (a.type == TSQ_INTEGER)
+	{
 		RA = Value::integer((TsqInteger)(0u - (uint32_t)a.i));
 		DISPATCH();
 	}
@@ -966,21 +1109,24 @@ L_NEG: {
 	RA = out;
 	DISPATCH();
 }
-L_BNOT: {
+L_BNOT:
+{
 	Value a = RB;
 	if (a.type != TSQ_INTEGER)
 		raise("attempt to perform a bitwise op on a %s", typeNameOf(a));
 	RA = Value::integer(~a.i);
 	DISPATCH();
 }
-L_TYPEOF: {
+L_TYPEOF:
+{
 	Value a = RB;
 	String* s = typeOf(a);
 	RELOAD();
 	RA = Value::object(TSQ_STRING, s);
 	DISPATCH();
 }
-L_CLONE: {
+L_CLONE:
+{
 	Value a = RB, out;
 	clone(a, out);
 	RELOAD();
@@ -988,7 +1134,8 @@ L_CLONE: {
 	maybeCollect();
 	DISPATCH();
 }
-L_RESUME: {
+L_RESUME:
+{
 	Value g = RB;
 	if (g.type != TSQ_GENERATOR)
 		raise("trying to resume a '%s',only genenerator can be resumed", typeNameOf(g));
@@ -996,12 +1143,14 @@ L_RESUME: {
 	LOADFRAME();
 	DISPATCH();
 }
-L_INSTANCEOF: {
+L_INSTANCEOF:
+{
 	Value a = RKB, b = RKC;
 	RA = Value::boolean(instanceOf(a, b));
 	DISPATCH();
 }
-L_IN: {
+L_IN:
+{
 	Value a = RKB, b = RKC;
 	RA = Value::boolean(inOp(a, b));
 	DISPATCH();
@@ -1009,29 +1158,33 @@ L_IN: {
 L_JMP:
 	JUMP(i.sbx);
 	if (i.sbx < 0)
-		maybeCollect();  // every loop passes here: a safe point for the collector
+		maybeCollect(); // every loop passes here: a safe point for the collector
 	DISPATCH();
 L_JZ:
 	if (!truthy(RA))
 		JUMP(i.sbx);
 	DISPATCH();
 L_JNZ:
-	if (truthy(RA)) {
+	if (truthy(RA))
+	{
 		JUMP(i.sbx);
 		if (i.sbx < 0)
 			maybeCollect();
 	}
 	DISPATCH();
 
-L_CALL: {
+L_CALL:
+{
 	Value fn = base[i.b];
 	int nb = ci->base + i.b + 1;
 	int nargs = i.c;
 	int target = ci->base + i.a;
-	if (fn.type == TSQ_CLOSURE && !fn.cl->proto->generator) {
+	if (fn.type == TSQ_CLOSURE && !fn.cl->proto->generator)
+	{
 		enterScript(this, fn.cl, nb, nargs, target, 0);
 		maybeCollect();
-		if (!ss->debugHook.isNull()) {
+		if (!ss->debugHook.isNull())
+		{
 			const FuncProto* callee = fn.cl->proto;
 			callDebugHook('c', callee->lines.empty() ? 0 : callee->lines[0]);
 		}
@@ -1040,9 +1193,12 @@ L_CALL: {
 	}
 	top = nb + nargs;
 	Value out;
-	if (fn.type == TSQ_NATIVECLOSURE) {
-		if (callNative(this, fn.nc, nb, nargs, out, target) == CALL_SUSPENDED) {
-			if (nativeDepth > 1) {
+	if (fn.type == TSQ_NATIVECLOSURE)
+	{
+		if (callNative(this, fn.nc, nb, nargs, out, target) == CALL_SUSPENDED)
+		{
+			if (nativeDepth > 1)
+			{
 				top = frames.back().top;
 				raise("cannot suspend through native calls/metamethods");
 			}
@@ -1055,13 +1211,16 @@ L_CALL: {
 			suspendPending = true;
 			return;
 		}
-	} else if (fn.type == TSQ_CLASS) {
+	}
+	else if (fn.type == TSQ_CLASS)
+	{
 		Value ctor = fn.cls->ctor;
 		Instance* in = instantiate(fn.cls);
 		Value iv = Value::object(TSQ_INSTANCE, in);
 		stack[nb] = iv;
 		stack[target] = iv;
-		if (ctor.type == TSQ_CLOSURE && !ctor.cl->proto->generator) {
+		if (ctor.type == TSQ_CLOSURE && !ctor.cl->proto->generator)
+		{
 			enterScript(this, ctor.cl, nb, nargs, -1, CI_DISCARD);
 			LOADFRAME();
 			DISPATCH();
@@ -1069,7 +1228,9 @@ L_CALL: {
 		if (!ctor.isNull())
 			callValue(this, ctor, nb, nargs, out);
 		out = iv;
-	} else {
+	}
+	else
+	{
 		callValue(this, fn, nb, nargs, out);
 	}
 	RELOAD();
@@ -1081,9 +1242,12 @@ L_CALL: {
 	maybeCollect();
 	DISPATCH();
 }
-L_TAILCALL: {
+L_TAILCALL:
+{
 	Value fn = base[i.b];
-	if (fn.type == TSQ_CLOSURE && !fn.cl->proto->generator && ci->ntraps == 0 && !(ci->flags & CI_GENERATOR)) {
+	if (fn.type == TSQ_CLOSURE && !fn.cl->proto->generator && ci->ntraps == 0 &&
+	    !(ci->flags & CI_GENERATOR))
+	{
 		int nargs = i.c;
 		int src = ci->base + i.b + 1;
 		int dst = ci->base;
@@ -1093,8 +1257,12 @@ L_TAILCALL: {
 			vargs.resize(ci->vargsBase);
 		for (int k = 0; k < nargs; ++k)
 			stack[dst + k] = stack[src + k];
+		int oldTop = ci->top;
 		frames.pop_back();
 		enterScript(this, fn.cl, dst, nargs, target, flags);
+		// registers of the replaced frame above the new window are dead
+		for (int k = top; k < oldTop; ++k)
+			stack[k] = Value();
 		LOADFRAME();
 		DISPATCH();
 	}
@@ -1102,11 +1270,13 @@ L_TAILCALL: {
 	i.a = i.b;
 	goto L_CALL;
 }
-L_RETURN: {
+L_RETURN:
+{
 	Value rv = i.flags ? RA : Value();
 	if (ci->ntraps)
 		traps.resize(traps.size() - (size_t)ci->ntraps);
-	if (ci->gen) {
+	if (ci->gen)
+	{
 		ci->gen->state = GEN_DEAD;
 		ci->gen->stack.clear();
 	}
@@ -1120,7 +1290,8 @@ L_RETURN: {
 	int fbase = ci->base;
 	int ftop = ci->top;
 	frames.pop_back();
-	if (flags & CI_ENTRY) {
+	if (flags & CI_ENTRY)
+	{
 		lastReturn = rv;
 		top = fbase;
 		return;
@@ -1135,17 +1306,24 @@ L_RETURN: {
 		stack[target] = rv;
 	DISPATCH();
 }
-L_CLOSURE: {
+L_CLOSURE:
+{
 	FuncProto* fp = p->protos[i.b];
 	Closure* cl = newClosure(ss, fp);
 	Value clv = Value::object(TSQ_CLOSURE, cl);
-	for (size_t k = 0; k < fp->outers.size(); ++k) {
+	for (size_t k = 0; k < fp->outers.size(); ++k)
+	{
 		const OuterInfo& o = fp->outers[k];
-		if (o.kind == OUTER_LOCAL) {
+		if (o.kind == OUTER_LOCAL)
+		{
 			cl->outers[k] = base[o.idx];
-		} else if (o.kind == OUTER_OUTER) {
+		}
+		else if (o.kind == OUTER_OUTER)
+		{
 			cl->outers[k] = ci->closure->outers[o.idx];
-		} else {
+		}
+		else
+		{
 			Value key = K[o.idx], out, self = base[0];
 			push(clv);
 			bool ok = get(self, key, out) || (root && root->get(key, out));
@@ -1162,9 +1340,11 @@ L_CLOSURE: {
 	maybeCollect();
 	DISPATCH();
 }
-L_NEWCLASS: {
+L_NEWCLASS:
+{
 	Class* b = nullptr;
-	if (i.b != NO_REG) {
+	if (i.b != NO_REG)
+	{
 		Value bv = RB;
 		if (bv.type != TSQ_CLASS)
 			raise("trying to inherit from a %s", typeNameOf(bv));
@@ -1175,7 +1355,8 @@ L_NEWCLASS: {
 	if (i.c != NO_REG)
 		c->attrs = RKC;
 	RA = cv;
-	if (b && !b->metamethods[MT_INHERITED].isNull()) {
+	if (b && !b->metamethods[MT_INHERITED].isNull())
+	{
 		Value out, attrs = c->attrs;
 		callMeta(b->metamethods[MT_INHERITED], cv, 1, &attrs, out);
 		RELOAD();
@@ -1183,7 +1364,8 @@ L_NEWCLASS: {
 	maybeCollect();
 	DISPATCH();
 }
-L_YIELD: {
+L_YIELD:
+{
 	Generator* g = ci->gen;
 	if (!g)
 		raise("internal error: yield outside a generator");
@@ -1200,7 +1382,8 @@ L_YIELD: {
 	int fbase = ci->base;
 	int ftop = ci->top;
 	frames.pop_back();
-	if (flags & CI_ENTRY) {
+	if (flags & CI_ENTRY)
+	{
 		lastReturn = rv;
 		top = fbase;
 		return;
@@ -1215,11 +1398,14 @@ L_YIELD: {
 		stack[target] = rv;
 	DISPATCH();
 }
-L_FOREACH: {
+L_FOREACH:
+{
 	Value cont = RA;
-	if (cont.type == TSQ_GENERATOR) {
+	if (cont.type == TSQ_GENERATOR)
+	{
 		Generator* g = cont.gen;
-		if (g->state == GEN_DEAD) {
+		if (g->state == GEN_DEAD)
+		{
 			JUMP(i.sbx);
 			DISPATCH();
 		}
@@ -1233,21 +1419,23 @@ L_FOREACH: {
 	Value it = base[i.a + 1], k, v;
 	bool more = iterate(cont, it, k, v);
 	RELOAD();
-	if (!more) {
+	if (!more)
+	{
 		JUMP(i.sbx);
 		DISPATCH();
 	}
 	base[i.a + 1] = it;
 	base[i.a + 2] = k;
 	base[i.a + 3] = v;
-	++ip;  // skip POSTFOREACH
+	++ip; // skip POSTFOREACH
 	DISPATCH();
 }
 L_POSTFOREACH:
 	if (RA.type == TSQ_GENERATOR && RA.gen->state == GEN_DEAD)
 		JUMP(i.sbx);
 	DISPATCH();
-L_PUSHTRAP: {
+L_PUSHTRAP:
+{
 	Trap t;
 	t.cidepth = (int)frames.size() - 1;
 	t.catchpc = (int)(ip - p->code.data()) + i.sbx;
@@ -1263,28 +1451,36 @@ L_POPTRAP:
 	DISPATCH();
 L_THROW:
 	raise(RA);
-L_DELEGATE: {
+L_DELEGATE:
+{
 	Value d = RB, t = base[i.c];
 	if (t.type != TSQ_TABLE)
 		raise("delegating a '%s'", typeNameOf(t));
-	if (d.type == TSQ_NULL) {
+	if (d.type == TSQ_NULL)
+	{
 		t.t->delegate = nullptr;
-	} else if (d.type == TSQ_TABLE) {
+	}
+	else if (d.type == TSQ_TABLE)
+	{
 		int n = 0;
-		for (Table* x = d.t; x; x = x->delegate, ++n) {
+		for (Table* x = d.t; x; x = x->delegate, ++n)
+		{
 			if (x == t.t)
 				raise("delegate cycle detected");
 			if (n > 200)
 				raise("delegate chain too long");
 		}
 		t.t->delegate = d.t;
-	} else {
+	}
+	else
+	{
 		raise("using '%s' as delegate", typeNameOf(d));
 	}
 	RA = t;
 	DISPATCH();
 }
-L_PARENT: {
+L_PARENT:
+{
 	Value o = RB;
 	if (o.type == TSQ_TABLE)
 		RA = o.t->delegate ? Value::object(TSQ_TABLE, o.t->delegate) : Value();
@@ -1295,7 +1491,8 @@ L_PARENT: {
 	DISPATCH();
 }
 L_LINE:
-	if (!ss->debugHook.isNull()) {
+	if (!ss->debugHook.isNull())
+	{
 		callDebugHook('l', i.sbx);
 		RELOAD();
 	}
@@ -1305,7 +1502,8 @@ L_LINE:
 // ---------------------------------------------------------------------------
 // compiling
 
-namespace tsq {
+namespace tsq
+{
 
 Closure* newClosure(SharedState* ss, FuncProto* p)
 {
@@ -1316,15 +1514,17 @@ Closure* newClosure(SharedState* ss, FuncProto* p)
 	return cl;
 }
 
-}  // namespace tsq
+} // namespace tsq
 
 bool TsqVM::compile(TsqLexReadFn readfn, void* up, const char* source, bool raiseerror, Value& out)
 {
 	CompileResult r = compileChunk(this, readfn, up, source);
-	if (!r.proto) {
+	if (!r.proto)
+	{
 		lastError = strValue(r.error);
 		if (raiseerror && ss->compileErrorFn)
-			ss->compileErrorFn(this, r.error.c_str(), source ? source : "unnamedbuffer", r.line, r.column);
+			ss->compileErrorFn(this, r.error.c_str(), source ? source : "unnamedbuffer", r.line,
+			                   r.column);
 		return false;
 	}
 	out = Value::object(TSQ_CLOSURE, newClosure(ss, r.proto));
@@ -1334,7 +1534,8 @@ bool TsqVM::compile(TsqLexReadFn readfn, void* up, const char* source, bool rais
 // ---------------------------------------------------------------------------
 // creation
 
-namespace tsq {
+namespace tsq
+{
 
 TsqVM* newVM(SharedState* ss, Table* root, int stacksize)
 {
@@ -1352,4 +1553,4 @@ TsqVM* newVM(SharedState* ss, Table* root, int stacksize)
 	return v;
 }
 
-}  // namespace tsq
+} // namespace tsq

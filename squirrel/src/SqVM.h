@@ -7,40 +7,62 @@
 
 #include <string>
 
-namespace tsq {
+namespace tsq
+{
 
 // Thrown inside the VM when a script error is raised; the error value is in
 // TsqVM::lastError. Never crosses the public interface.
-struct ScriptError {};
-
-enum CallFlags : uint8_t {
-	CI_ENTRY = 1,      // first frame of an interpreter invocation: returning leaves execute()
-	CI_DISCARD = 2,    // result is not stored
-	CI_GENERATOR = 4,  // frame of a running generator
+struct ScriptError
+{
 };
 
-struct CallInfo {
-	Closure* closure = nullptr;       // script frame
-	NativeClosure* native = nullptr;  // native frame
-	const Instr* ip = nullptr;        // next instruction (script frames)
-	int base = 0;                     // stack index of `this`
-	int top = 0;                      // stack index past the frame's registers
-	int target = -1;                  // stack index of the caller's result register
-	int vargsBase = 0;                // first extra argument in TsqVM::vargs
+enum CallFlags : uint8_t
+{
+	CI_ENTRY = 1,     // first frame of an interpreter invocation: returning leaves execute()
+	CI_DISCARD = 2,   // result is not stored
+	CI_GENERATOR = 4, // frame of a running generator
+};
+
+struct CallInfo
+{
+	Closure* closure = nullptr;      // script frame
+	NativeClosure* native = nullptr; // native frame
+	const Instr* ip = nullptr;       // next instruction (script frames)
+	int base = 0;                    // stack index of `this`
+	int top = 0;                     // stack index past the frame's registers
+	int target = -1;                 // stack index of the caller's result register
+	int vargsBase = 0;               // first extra argument in TsqVM::vargs
 	int nvargs = 0;
-	int ntraps = 0;                   // handlers installed by this frame
+	int ntraps = 0; // handlers installed by this frame
 	Generator* gen = nullptr;
 	uint8_t flags = 0;
 };
 
+// Script calls nest this deep (frames and registers live on the heap; script
+// to script calls never recurse on the C stack). The error handler of an
+// overflowing VM gets a few more frames to report it.
+constexpr int MAX_SCRIPT_FRAMES = 1 << 20;
+constexpr int ERROR_HANDLER_FRAMES = 256;
+
 // Native results: 1 value, 0 values, error, or suspension.
-enum { NATIVE_SUSPEND = -666 };
+enum
+{
+	NATIVE_SUSPEND = -666
+};
 
-enum ArithOp { OP_ADD_C = '+', OP_SUB_C = '-', OP_MUL_C = '*', OP_DIV_C = '/', OP_MOD_C = '%' };
+enum ArithOp
+{
+	OP_ADD_C = '+',
+	OP_SUB_C = '-',
+	OP_MUL_C = '*',
+	OP_DIV_C = '/',
+	OP_MOD_C = '%'
+};
 
-}  // namespace tsq
+} // namespace tsq
 
-struct TsqVM : tsq::GCObj {
+struct TsqVM : tsq::GCObj
+{
 	tsq::SharedState* ss = nullptr;
 	tsq::Value* stack = nullptr;
 	int stackCap = 0;
@@ -50,18 +72,19 @@ struct TsqVM : tsq::GCObj {
 	std::vector<tsq::Value> vargs;
 	tsq::Table* root = nullptr;
 	tsq::Value lastError;
-	tsq::Value threadFunc;     // closure a thread was created for
-	int apiBase = 0;           // stack index seen as index 1 by the host interface
-	int nativeDepth = 0;       // nested interpreter invocations of this VM
-	bool suspendPending = false;
-	bool throwOnResume = false;     // raise lastError when execution continues     // suspended; frames wait for a wakeup
-	int suspendEntry = 0;            // entry depth of the suspended interpreter run
-	int suspendBase = 0;             // stack top to restore once the suspended call ends
-	tsq::Value suspendValue;         // value passed to suspend()
-	tsq::Value lastReturn;           // result of the last returning entry frame
+	tsq::Value threadFunc;       // closure a thread was created for
+	int apiBase = 0;             // stack index seen as index 1 by the host interface
+	int nativeDepth = 0;         // nested interpreter invocations of this VM
+	bool suspendPending = false; // suspended; frames wait for a wakeup
+	bool throwOnResume = false;  // raise lastError when execution continues
+	int suspendEntry = 0;        // entry depth of the suspended interpreter run
+	int suspendBase = 0;         // stack top to restore once the suspended call ends
+	tsq::Value suspendValue;     // value passed to suspend()
+	tsq::Value lastReturn;       // result of the last returning entry frame
 	bool errorReported = false;
-	bool raiseError = true;    // current host call reports errors to the handler
-	int suspendTarget = -1;    // result register of the suspended native call
+	bool handlingError = false; // the error handler runs
+	bool raiseError = true;     // current host call reports errors to the handler
+	int suspendTarget = -1;     // result register of the suspended native call
 	uint8_t suspendFlags = 0;
 	void* foreignPtr = nullptr;
 	std::vector<char> scratch;
@@ -69,20 +92,34 @@ struct TsqVM : tsq::GCObj {
 	TsqVM() : tsq::GCObj(TSQ_THREAD) {}
 	~TsqVM() override { delete[] stack; }
 
+	int frameLimit() const
+	{
+		return handlingError ? tsq::MAX_SCRIPT_FRAMES + tsq::ERROR_HANDLER_FRAMES
+		                     : tsq::MAX_SCRIPT_FRAMES;
+	}
+
 	// ---- stack ----
 	void growStack(int needed);
-	void ensure(int n) { if (top + n > stackCap) growStack(top + n); }
-	void push(tsq::Value v) { ensure(1); stack[top++] = v; }
+	void ensure(int n)
+	{
+		if (top + n > stackCap)
+			growStack(top + n);
+	}
+	void push(tsq::Value v)
+	{
+		ensure(1);
+		stack[top++] = v;
+	}
 	void pop(int n);
-	tsq::Value& at(int idx);          // host index (1-based or negative)
-	int absIndex(int idx) const;      // host index to stack index
+	tsq::Value& at(int idx);     // host index (1-based or negative)
+	int absIndex(int idx) const; // host index to stack index
 	bool validIndex(int idx) const;
 
 	// ---- errors ----
 	[[noreturn]] void raise(const tsq::Value& err);
 	[[noreturn]] void raise(const char* fmt, ...);
 	[[noreturn]] void raiseIndexError(const tsq::Value& key);
-	std::string printable(const tsq::Value& v);  // for error messages
+	std::string printable(const tsq::Value& v); // for error messages
 
 	// ---- semantics ----
 	bool get(tsq::Value obj, tsq::Value key, tsq::Value& out, bool forCall = false);
@@ -111,9 +148,11 @@ struct TsqVM : tsq::GCObj {
 	// ScriptError. Returns false if the VM got suspended.
 	bool call(tsq::Value fn, int nargs, tsq::Value& out, bool raiseerror);
 	// Calls a metamethod with `this` = self and the given arguments.
-	bool callMeta(tsq::Value fn, tsq::Value self, int nargs, const tsq::Value* args, tsq::Value& out);
+	bool callMeta(tsq::Value fn, tsq::Value self, int nargs, const tsq::Value* args,
+	              tsq::Value& out);
 	// Like callMeta but swallows errors (returns false).
-	bool tryMeta(tsq::Value fn, tsq::Value self, int nargs, const tsq::Value* args, tsq::Value& out);
+	bool tryMeta(tsq::Value fn, tsq::Value self, int nargs, const tsq::Value* args,
+	             tsq::Value& out);
 	bool metaOf(tsq::Value obj, tsq::MetaMethod mm, tsq::Value& fn);
 	tsq::Instance* instantiate(tsq::Class* c);
 	tsq::Generator* newGenerator(tsq::Closure* cl, int base, int nargs);
@@ -121,7 +160,11 @@ struct TsqVM : tsq::GCObj {
 	// Runs script frames from frames[entry] until it returns; used by call().
 	void execute(int entryDepth);
 	void run(int entryDepth);
-	int vmState() const { return suspendPending ? TSQ_VMSTATE_SUSPENDED : (nativeDepth > 0 ? TSQ_VMSTATE_RUNNING : TSQ_VMSTATE_IDLE); }
+	int vmState() const
+	{
+		return suspendPending ? TSQ_VMSTATE_SUSPENDED
+		                      : (nativeDepth > 0 ? TSQ_VMSTATE_RUNNING : TSQ_VMSTATE_IDLE);
+	}
 	bool resumeGenerator(tsq::Generator* g, int target, uint8_t flags);
 
 	// Handles an error inside execute(); returns true when a handler in this
@@ -132,18 +175,27 @@ struct TsqVM : tsq::GCObj {
 	void callDebugHook(int event, int line);
 
 	// ---- compiling ----
-	bool compile(TsqLexReadFn readfn, void* up, const char* source, bool raiseerror, tsq::Value& out);
+	bool compile(TsqLexReadFn readfn, void* up, const char* source, bool raiseerror,
+	             tsq::Value& out);
 
 	// ---- helpers for natives ----
 	tsq::CallInfo& ci() { return frames.back(); }
 	tsq::String* str(const char* s) { return ss->intern(s); }
 	tsq::String* str(const char* s, size_t n) { return ss->intern(s, n); }
 	tsq::Value strValue(const char* s) { return tsq::Value::object(TSQ_STRING, ss->intern(s)); }
-	tsq::Value strValue(const std::string& s) { return tsq::Value::object(TSQ_STRING, ss->intern(s.data(), s.size())); }
-	void maybeCollect() { if (ss->wantsCollect()) ss->collect(); }
+	tsq::Value strValue(const std::string& s)
+	{
+		return tsq::Value::object(TSQ_STRING, ss->intern(s.data(), s.size()));
+	}
+	void maybeCollect()
+	{
+		if (ss->wantsCollect())
+			ss->collect();
+	}
 };
 
-namespace tsq {
+namespace tsq
+{
 
 TsqVM* newVM(SharedState* ss, Table* root, int stacksize);
 void registerBaseLib(TsqVM* v);
@@ -156,8 +208,9 @@ void checkNativeParams(TsqVM* v, NativeClosure* nc, int nargs);
 bool parseTypeMask(const char* mask, std::vector<uint32_t>& out);
 Closure* newClosure(SharedState* ss, FuncProto* p);
 Class* newClass(TsqVM* v, Class* base);
-void classNewMember(TsqVM* v, Class* c, const Value& key, const Value& val, const Value& attrs, bool isStatic);
+void classNewMember(TsqVM* v, Class* c, const Value& key, const Value& val, const Value& attrs,
+                    bool isStatic);
 bool classGetMember(Class* c, const Value& key, Value& out);
 Value nativeValue(TsqVM* v, TsqNativeFn fn, const char* name, int nparams, const char* mask);
 
-}  // namespace tsq
+} // namespace tsq

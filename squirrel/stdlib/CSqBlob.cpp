@@ -3,9 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-CSqBlob::CSqBlob() : Data(nullptr), Size(0), Capacity(0), Position(0)
-{
-}
+CSqBlob::CSqBlob() : Data(nullptr), Size(0), Capacity(0), Position(0) {}
 
 CSqBlob::~CSqBlob()
 {

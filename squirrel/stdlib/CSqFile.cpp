@@ -17,7 +17,11 @@ int CSqFile::write(const void* buffer, int size)
 {
 	if (size <= 0)
 		return 0;
-	return (int)fwrite(buffer, 1, (size_t)size, File);
+	// written data reaches the file at once: a script may drop a file object
+	// without closing it and open the file again before it is collected
+	int written = (int)fwrite(buffer, 1, (size_t)size, File);
+	fflush(File);
+	return written;
 }
 
 bool CSqFile::seek(long offset, ESeekOrigin origin)

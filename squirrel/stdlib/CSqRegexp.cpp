@@ -13,23 +13,40 @@ bool classEscapeMatches(char kind, unsigned char c)
 {
 	switch (kind)
 	{
-	case 'd': return isdigit(c) != 0;
-	case 'D': return !isdigit(c);
-	case 'w': return isalnum(c) || c == '_';
-	case 'W': return !(isalnum(c) || c == '_');
-	case 's': return isspace(c) != 0;
-	case 'S': return !isspace(c);
-	case 'a': return isalpha(c) != 0;
-	case 'A': return !isalpha(c);
-	case 'l': return islower(c) != 0;
-	case 'u': return isupper(c) != 0;
-	case 'x': return isxdigit(c) != 0;
-	case 'X': return !isxdigit(c);
-	case 'c': return iscntrl(c) != 0;
-	case 'C': return !iscntrl(c);
-	case 'p': return ispunct(c) != 0;
-	case 'P': return !ispunct(c);
-	default: return false;
+	case 'd':
+		return isdigit(c) != 0;
+	case 'D':
+		return !isdigit(c);
+	case 'w':
+		return isalnum(c) || c == '_';
+	case 'W':
+		return !(isalnum(c) || c == '_');
+	case 's':
+		return isspace(c) != 0;
+	case 'S':
+		return !isspace(c);
+	case 'a':
+		return isalpha(c) != 0;
+	case 'A':
+		return !isalpha(c);
+	case 'l':
+		return islower(c) != 0;
+	case 'u':
+		return isupper(c) != 0;
+	case 'x':
+		return isxdigit(c) != 0;
+	case 'X':
+		return !isxdigit(c);
+	case 'c':
+		return iscntrl(c) != 0;
+	case 'C':
+		return !iscntrl(c);
+	case 'p':
+		return ispunct(c) != 0;
+	case 'P':
+		return !ispunct(c);
+	default:
+		return false;
 	}
 }
 
@@ -43,20 +60,27 @@ char escapedChar(char c)
 {
 	switch (c)
 	{
-	case 'n': return '\n';
-	case 't': return '\t';
-	case 'r': return '\r';
-	case 'f': return '\f';
-	case 'v': return '\v';
-	default: return c;
+	case 'n':
+		return '\n';
+	case 't':
+		return '\t';
+	case 'r':
+		return '\r';
+	case 'f':
+		return '\f';
+	case 'v':
+		return '\v';
+	default:
+		return c;
 	}
 }
 
 } // namespace
 
 CSqRegexp::CSqRegexp(const char* pattern, int length)
-	: Root(-1), GroupCount(1), Error(nullptr), Pattern(pattern), Length(length < 0 ? 0 : length), Pos(0),
-	  Subject(nullptr), SubjectLength(0), SubjectStart(0), Depth(0), Steps(0), Aborted(false)
+    : Root(-1), GroupCount(1), Error(nullptr), Pattern(pattern), Length(length < 0 ? 0 : length),
+      Pos(0), Subject(nullptr), SubjectLength(0), SubjectStart(0), Depth(0), Steps(0),
+      Aborted(false)
 {
 	Root = parseExpression(0);
 	if (isValid() && !atEnd())
@@ -73,7 +97,7 @@ bool CSqRegexp::fail(const char* message)
 
 int CSqRegexp::addNode(ENodeType type, int arg, int arg2, int arg3)
 {
-	SNode node = { type, -1, arg, arg2, arg3 };
+	SNode node = {type, -1, arg, arg2, arg3};
 	Nodes.push_back(node);
 	return (int)Nodes.size() - 1;
 }
@@ -137,9 +161,21 @@ int CSqRegexp::parseElement(int depth)
 	int minCount, maxCount;
 	switch (peek())
 	{
-	case '*': minCount = 0; maxCount = -1; ++Pos; break;
-	case '+': minCount = 1; maxCount = -1; ++Pos; break;
-	case '?': minCount = 0; maxCount = 1; ++Pos; break;
+	case '*':
+		minCount = 0;
+		maxCount = -1;
+		++Pos;
+		break;
+	case '+':
+		minCount = 1;
+		maxCount = -1;
+		++Pos;
+		break;
+	case '?':
+		minCount = 0;
+		maxCount = 1;
+		++Pos;
+		break;
 	case '{':
 		++Pos;
 		if (!parseCount(minCount, maxCount))
@@ -371,7 +407,7 @@ CSqRegexp::EResult CSqRegexp::search(const char* subject, int length, int start)
 CSqRegexp::SCapture CSqRegexp::getCapture(int i) const
 {
 	if (i < 0 || i >= (int)Captures.size())
-		return SCapture{ -1, -1 };
+		return SCapture{-1, -1};
 	return Captures[i];
 }
 
@@ -379,7 +415,7 @@ CSqRegexp::EResult CSqRegexp::run(int start, bool wholeSubject)
 {
 	if (!isValid())
 		return ER_NO_MATCH;
-	const SCapture none = { -1, -1 };
+	const SCapture none = {-1, -1};
 	SubjectStart = start;
 	Depth = 0;
 	Steps = 0;
@@ -393,7 +429,7 @@ CSqRegexp::EResult CSqRegexp::run(int start, bool wholeSubject)
 			return ER_TOO_COMPLEX;
 		if (end >= 0 && (!wholeSubject || end == SubjectLength))
 		{
-			Captures[0] = SCapture{ p, end };
+			Captures[0] = SCapture{p, end};
 			return ER_MATCH;
 		}
 	}
@@ -423,7 +459,7 @@ int CSqRegexp::matchSequence(int first, int pos, const SContinuation* after)
 {
 	for (int n = first; n != -1 && pos >= 0; n = Nodes[n].next)
 	{
-		SContinuation next = { Nodes[n].next, after };
+		SContinuation next = {Nodes[n].next, after};
 		pos = matchNode(n, pos, Nodes[n].next != -1 ? &next : after);
 	}
 	return pos;
@@ -436,10 +472,14 @@ bool CSqRegexp::matchSingle(const SNode& node, int pos) const
 	unsigned char c = Subject[pos];
 	switch (node.type)
 	{
-	case ENT_CHAR: return c == node.arg;
-	case ENT_ANY: return true;
-	case ENT_CLASS: return (Classes[node.arg].bits[c >> 3] >> (c & 7)) & 1;
-	default: return false;
+	case ENT_CHAR:
+		return c == node.arg;
+	case ENT_ANY:
+		return true;
+	case ENT_CLASS:
+		return (Classes[node.arg].bits[c >> 3] >> (c & 7)) & 1;
+	default:
+		return false;
 	}
 }
 
@@ -538,8 +578,8 @@ void CSqRegexp::setCapture(int group, int begin, int end)
 		Aborted = true;
 		return;
 	}
-	Trail.push_back(STrailEntry{ group, Captures[group] });
-	Captures[group] = SCapture{ begin, end };
+	Trail.push_back(STrailEntry{group, Captures[group]});
+	Captures[group] = SCapture{begin, end};
 }
 
 void CSqRegexp::undoCaptures(size_t mark)
@@ -560,7 +600,7 @@ bool CSqRegexp::canMatchAt(const SContinuation* next, int pos)
 	}
 	size_t mark = Trail.size();
 	const SNode& node = Nodes[next->node];
-	SContinuation following = { node.next, next->outer };
+	SContinuation following = {node.next, next->outer};
 	int end = matchNode(next->node, pos, node.next != -1 ? &following : next->outer);
 	undoCaptures(mark);
 	--Depth;

@@ -12,7 +12,8 @@ char StreamTag;
 char BlobTag;
 char FileTag;
 
-void addFunction(TsqVM* v, const char* name, TsqNativeFn fn, TsqInteger nparamscheck, const char* typemask)
+void addFunction(TsqVM* v, const char* name, TsqNativeFn fn, TsqInteger nparamscheck,
+                 const char* typemask)
 {
 	tsq_push_string(v, name, -1);
 	tsq_new_closure(v, fn, 0);
@@ -114,23 +115,39 @@ const char* typeName(TsqType type)
 {
 	switch (type)
 	{
-	case TSQ_NULL: return "null";
-	case TSQ_INTEGER: return "integer";
-	case TSQ_FLOAT: return "float";
-	case TSQ_BOOL: return "bool";
-	case TSQ_STRING: return "string";
-	case TSQ_TABLE: return "table";
-	case TSQ_ARRAY: return "array";
-	case TSQ_USERDATA: return "userdata";
+	case TSQ_NULL:
+		return "null";
+	case TSQ_INTEGER:
+		return "integer";
+	case TSQ_FLOAT:
+		return "float";
+	case TSQ_BOOL:
+		return "bool";
+	case TSQ_STRING:
+		return "string";
+	case TSQ_TABLE:
+		return "table";
+	case TSQ_ARRAY:
+		return "array";
+	case TSQ_USERDATA:
+		return "userdata";
 	case TSQ_CLOSURE:
-	case TSQ_NATIVECLOSURE: return "function";
-	case TSQ_GENERATOR: return "generator";
-	case TSQ_USERPOINTER: return "userpointer";
-	case TSQ_THREAD: return "thread";
-	case TSQ_FUNCPROTO: return "funcproto";
-	case TSQ_CLASS: return "class";
-	case TSQ_INSTANCE: return "instance";
-	case TSQ_WEAKREF: return "weakref";
+	case TSQ_NATIVECLOSURE:
+		return "function";
+	case TSQ_GENERATOR:
+		return "generator";
+	case TSQ_USERPOINTER:
+		return "userpointer";
+	case TSQ_THREAD:
+		return "thread";
+	case TSQ_FUNCPROTO:
+		return "funcproto";
+	case TSQ_CLASS:
+		return "class";
+	case TSQ_INSTANCE:
+		return "instance";
+	case TSQ_WEAKREF:
+		return "weakref";
 	}
 	return "unknown";
 }

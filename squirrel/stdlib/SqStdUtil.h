@@ -17,7 +17,8 @@ extern char BlobTag;
 extern char FileTag;
 
 // Adds one native to the table or class on top of the stack.
-void addFunction(TsqVM* v, const char* name, TsqNativeFn fn, TsqInteger nparamscheck, const char* typemask);
+void addFunction(TsqVM* v, const char* name, TsqNativeFn fn, TsqInteger nparamscheck,
+                 const char* typemask);
 // Adds a table of natives (ends with a NULL name) to the table or class on top.
 void addFunctions(TsqVM* v, const TsqRegFunction* functions);
 

@@ -13,7 +13,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 bool g_reportingError = false;
 TsqCompileErrorFn g_stdCompileHandler = nullptr;
@@ -22,9 +23,12 @@ void printFunc(TsqVM*, const char* fmt, ...)
 {
 	va_list ap;
 	va_start(ap, fmt);
-	if (g_reportingError) {
+	if (g_reportingError)
+	{
 		vfprintf(stderr, fmt, ap);
-	} else {
+	}
+	else
+	{
 		vfprintf(stdout, fmt, ap);
 		fputc('\n', stdout);
 	}
@@ -45,7 +49,8 @@ TsqInteger errorHandler(TsqVM* v)
 	return 0;
 }
 
-void compileErrorHandler(TsqVM* v, const char* desc, const char* source, TsqInteger line, TsqInteger column)
+void compileErrorHandler(TsqVM* v, const char* desc, const char* source, TsqInteger line,
+                         TsqInteger column)
 {
 	fflush(stdout);
 	g_reportingError = true;
@@ -77,7 +82,8 @@ bool readFile(const char* path, std::string& out)
 		out.append(buf, n);
 	fclose(f);
 	// a UTF-8 byte-order mark is skipped; the bytes after it pass through
-	if (out.size() >= 3 && (unsigned char)out[0] == 0xEF && (unsigned char)out[1] == 0xBB && (unsigned char)out[2] == 0xBF)
+	if (out.size() >= 3 && (unsigned char)out[0] == 0xEF && (unsigned char)out[1] == 0xBB &&
+	    (unsigned char)out[2] == 0xBF)
 		out.erase(0, 3);
 	return true;
 }
@@ -86,7 +92,9 @@ bool runText(TsqVM* v, const std::string& text, const char* source)
 {
 	TsqInteger top = tsq_get_top(v);
 	bool ok = false;
-	if (TSQ_SUCCEEDED(tsq_compile_buffer(v, text.data(), (TsqInteger)text.size(), source, TSQ_TRUE))) {
+	if (TSQ_SUCCEEDED(
+	        tsq_compile_buffer(v, text.data(), (TsqInteger)text.size(), source, TSQ_TRUE)))
+	{
 		tsq_push_root_table(v);
 		ok = TSQ_SUCCEEDED(tsq_call(v, 1, TSQ_FALSE, TSQ_TRUE));
 	}
@@ -98,8 +106,10 @@ int interactive(TsqVM* v)
 {
 	bool tty = isatty(0);
 	std::string line;
-	for (;;) {
-		if (tty) {
+	for (;;)
+	{
+		if (tty)
+		{
 			fputs("sq> ", stdout);
 			fflush(stdout);
 		}
@@ -117,7 +127,7 @@ int interactive(TsqVM* v)
 	return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -126,14 +136,20 @@ int main(int argc, char** argv)
 	tsqstd_register_all(v);
 	installHandlers(v);
 	int status = 0;
-	if (argc < 2) {
+	if (argc < 2)
+	{
 		status = interactive(v);
-	} else {
+	}
+	else
+	{
 		std::string text;
-		if (!readFile(argv[1], text)) {
+		if (!readFile(argv[1], text))
+		{
 			fprintf(stderr, "tenvara-sq: cannot open '%s'\n", argv[1]);
 			status = 1;
-		} else if (!runText(v, text, argv[1])) {
+		}
+		else if (!runText(v, text, argv[1]))
+		{
 			status = 1;
 		}
 	}

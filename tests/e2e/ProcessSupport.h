@@ -50,7 +50,10 @@ public:
 	//! withoutLeakCheck: the child does not report leaks at exit (for runs through the
 	//! OpenGL driver, whose system libraries are unloaded before the report and so
 	//! cannot be told apart from the program's own allocations).
-	explicit CChildProcess(const std::vector<std::string>& arguments, bool withoutLeakCheck = false)
+	//! withDefaultSignals: every signal has its default action in the child, whatever
+	//! the test runner ignores or blocks (for tests that end the child with a signal).
+	explicit CChildProcess(const std::vector<std::string>& arguments, bool withoutLeakCheck = false,
+		bool withDefaultSignals = false)
 	{
 		std::vector<char*> argv;
 		for (const std::string& a : arguments)
@@ -75,8 +78,20 @@ public:
 			envp.push_back(const_cast<char*>(e.c_str()));
 		envp.push_back(0);
 
-		if (posix_spawn(&Pid, argv[0], 0, 0, argv.data(), envp.data()) != 0)
+		posix_spawnattr_t attributes;
+		posix_spawnattr_init(&attributes);
+		if (withDefaultSignals)
+		{
+			sigset_t all, none;
+			sigfillset(&all);
+			sigemptyset(&none);
+			posix_spawnattr_setsigdefault(&attributes, &all);
+			posix_spawnattr_setsigmask(&attributes, &none);
+			posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+		}
+		if (posix_spawn(&Pid, argv[0], 0, &attributes, argv.data(), envp.data()) != 0)
 			Pid = -1;
+		posix_spawnattr_destroy(&attributes);
 	}
 	~CChildProcess()
 	{
@@ -103,6 +118,7 @@ public:
 			{
 				Exited = true;
 				exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+				Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 				return true;
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -110,7 +126,11 @@ public:
 		return false;
 	}
 
+	//! The signal that ended the process, 0 when it exited by itself (after waitForExit).
+	int terminatingSignal() const { return Signal; }
+
 private:
 	pid_t Pid = -1;
 	bool Exited = false;
+	int Signal = 0;
 };

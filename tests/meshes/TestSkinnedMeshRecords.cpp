@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace irr;
 using scene::ISkinnedMesh;
 
@@ -271,6 +273,28 @@ TEST(SkinnedMeshRecord, RepairsReferencesToMissingBuffersAndVertices)
 		mesh->skinMesh();
 		mesh->drop();
 	}
+	{
+		// The engine resets a bad weight to buffer 0, vertex 0, which here does not exist
+		// although the weight's own buffer does.
+		SCOPED_TRACE("bad weights while buffer 0 has no vertices");
+		CFixtureBytes b;
+		b.i32(0).f32(25.f);
+		b.open(15).box(-1, -1, -1, 1, 1, 1);
+		b.open(16).u16(0).u16(1).u16(2).close();
+		b.close();
+		putSkinnedBuffer(b, 3);
+		putJoint(b, "j", -1, { 1 }, { { 1, 3 }, { 1, 2 }, { 2, 0 }, { 0, 0 } });
+		ISkinnedMesh* mesh = readSkinned(device.get(), b.Bytes);
+		ASSERT_EQ(2u, mesh->getMeshBufferCount());
+		EXPECT_EQ(0u, mesh->getMeshBuffer(0)->getVertexCount());
+		ISkinnedMesh::SJoint* joint = mesh->getAllJoints()[0];
+		ASSERT_EQ(1u, joint->Weights.size());
+		EXPECT_EQ(1u, joint->Weights[0].buffer_id);
+		EXPECT_EQ(2u, joint->Weights[0].vertex_id);
+		mesh->animateMesh(5.f, 1.f);
+		mesh->skinMesh();
+		mesh->drop();
+	}
 }
 
 TEST(SkinnedMeshRecord, DamagedEntriesAreReadSafely)
@@ -363,4 +387,113 @@ TEST(SkinnedMeshRecord, NeedsASceneManager)
 	EXPECT_EQ(nullptr, reader->readSkinnedMesh((s32)b.Bytes.size()));
 	reader->drop();
 	file->drop();
+}
+
+// The reader thins out key lists itself before finalize (which would otherwise take time
+// growing with the square of the key count); the keys finalize leaves must be the ones it
+// leaves for a mesh built directly through the engine from the same keys.
+TEST(SkinnedMeshRecord, KeysEndAsTheEngineLeavesThem)
+{
+	CNullDevice device;
+	const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+	struct SKey
+	{
+		f32 Frame;
+		f32 Value;
+	};
+	struct SCase
+	{
+		const char* Name;
+		std::vector<SKey> Keys;
+	};
+	const SCase cases[] = {
+		{ "runs of equal values", { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 2 }, { 5, 2 }, { 6, 2 }, { 7, 1 } } },
+		{ "frames that do not rise", { { 0, 1 }, { 5, 2 }, { 3, 3 }, { 4, 4 }, { 10, 5 }, { 10, 6 }, { 12, 7 } } },
+		{ "keys starting late, all at one frame", { { 4, 1 }, { 4, 2 }, { 4, 3 } } },
+		{ "an undefined frame", { { 0, 1 }, { nan, 2 }, { 2, 3 }, { 1, 4 }, { 3, 5 } } },
+		{ "an undefined value", { { 0, nan }, { 1, nan }, { 2, nan }, { 3, 1 } } },
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		ISkinnedMesh* direct = device.smgr()->createSkinnedMesh();
+		ISkinnedMesh::SJoint* joint = direct->addJoint();
+		CFixtureBytes b;
+		b.i32(0).f32(25.f);
+		b.open(33).str("j").matrix(core::matrix4()).matrix(core::matrix4()).i32(-1).u32(0);
+		b.u32((u32)c.Keys.size());
+		for (const SKey& k : c.Keys)
+		{
+			b.f32(k.Frame).vec3(k.Value, 0, 0);
+			ISkinnedMesh::SPositionKey* key = direct->addPositionKey(joint);
+			key->frame = k.Frame;
+			key->position.set(k.Value, 0, 0);
+		}
+		b.u32((u32)c.Keys.size());
+		for (const SKey& k : c.Keys)
+		{
+			b.f32(k.Frame).vec3(k.Value, 1, 1);
+			ISkinnedMesh::SScaleKey* key = direct->addScaleKey(joint);
+			key->frame = k.Frame;
+			key->scale.set(k.Value, 1, 1);
+		}
+		b.u32((u32)c.Keys.size());
+		for (const SKey& k : c.Keys)
+		{
+			b.f32(k.Frame).f32(1).f32(k.Value).f32(0).f32(0);
+			ISkinnedMesh::SRotationKey* key = direct->addRotationKey(joint);
+			key->frame = k.Frame;
+			key->rotation.set(k.Value, 0, 0, 1);
+		}
+		b.u32(0).close();
+		direct->finalize();
+		ISkinnedMesh* read = readSkinned(device.get(), b.Bytes);
+		const ISkinnedMesh::SJoint* got = read->getAllJoints()[0];
+
+		const auto same = [](f32 a, f32 b) { return a == b || (a != a && b != b); };
+		ASSERT_EQ(joint->PositionKeys.size(), got->PositionKeys.size());
+		for (u32 i = 0; i < got->PositionKeys.size(); ++i)
+		{
+			EXPECT_TRUE(same(joint->PositionKeys[i].frame, got->PositionKeys[i].frame)) << i;
+			EXPECT_TRUE(same(joint->PositionKeys[i].position.X, got->PositionKeys[i].position.X)) << i;
+		}
+		ASSERT_EQ(joint->ScaleKeys.size(), got->ScaleKeys.size());
+		for (u32 i = 0; i < got->ScaleKeys.size(); ++i)
+		{
+			EXPECT_TRUE(same(joint->ScaleKeys[i].frame, got->ScaleKeys[i].frame)) << i;
+			EXPECT_TRUE(same(joint->ScaleKeys[i].scale.X, got->ScaleKeys[i].scale.X)) << i;
+		}
+		ASSERT_EQ(joint->RotationKeys.size(), got->RotationKeys.size());
+		for (u32 i = 0; i < got->RotationKeys.size(); ++i)
+		{
+			EXPECT_TRUE(same(joint->RotationKeys[i].frame, got->RotationKeys[i].frame)) << i;
+			EXPECT_TRUE(same(joint->RotationKeys[i].rotation.X, got->RotationKeys[i].rotation.X)) << i;
+		}
+		EXPECT_EQ(direct->getFrameCount(), read->getFrameCount());
+		direct->drop();
+		read->drop();
+	}
+	scene::CSkinnedMeshRanges::releaseAll();
+}
+
+// The engine's search for root joints compares every joint with every other one, so a
+// mesh keeps its first 4096 joints and skips further joint records.
+TEST(SkinnedMeshRecord, KeepsTheFirst4096Joints)
+{
+	CNullDevice device;
+	CFixtureBytes b;
+	b.i32(0).f32(25.f);
+	for (s32 i = 0; i < 4100; ++i)
+	{
+		b.open(33).str(i == 4095 ? "last" : "").matrix(core::matrix4()).matrix(core::matrix4()).i32(i % 2 ? i - 1 : -1);
+		b.u32(0).u32(0).u32(0).u32(0).u32(0);
+		b.close();
+	}
+	putSkinnedBuffer(b, 3);
+	ISkinnedMesh* mesh = readSkinned(device.get(), b.Bytes);
+	ASSERT_EQ(4096u, mesh->getAllJoints().size());
+	EXPECT_EQ(4095, mesh->getJointNumber("last"));
+	EXPECT_TRUE(isChildOf(mesh->getAllJoints()[4095], mesh->getAllJoints()[4094]));
+	EXPECT_EQ(1u, mesh->getMeshBufferCount());
+	mesh->drop();
 }

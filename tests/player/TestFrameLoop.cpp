@@ -175,3 +175,53 @@ TEST(FramePicture, LoadingScreenShowsCentredWhiteTextOnBlack)
 	EXPECT_GT(white.getWidth(), 60);
 	EXPECT_LT(white.getHeight(), 20);
 }
+
+TEST(FrameLoop, InactiveWindowDrawsTheFirstFrameOnceWithoutTheFrameFunction)
+{
+	CPlayerRun run(twoScenes(0xFF000000, 0xFF000000), false, false, 0, withScripts);
+	run->setScriptHandler(CPlayer::ESH_FRAME, "onFrame");
+	std::vector<std::string>& calls = run.Platform.Script->Calls;
+	calls.clear();
+	CStoppedTimer timer(run->getDevice());
+
+	struct Step
+	{
+		u32 Time;
+		bool Active;
+		CPlayer::E_LOOP_PASS Expected;
+		size_t FrameFunctionCalls;
+	};
+	const Step steps[] = {
+		{ 1000, false, CPlayer::ELP_FIRST_FRAME, 0 }, // never active: the start scene once
+		{ 1100, false, CPlayer::ELP_IDLE, 0 },
+		{ 5000, false, CPlayer::ELP_IDLE, 0 },
+		{ 5000, true, CPlayer::ELP_DREW, 1 },         // activated: the usual pacing, with the script
+		{ 5010, true, CPlayer::ELP_THROTTLED, 1 },
+		{ 5016, true, CPlayer::ELP_DREW, 2 },
+		{ 5020, false, CPlayer::ELP_IDLE, 2 },
+	};
+	u32 lastFrame = steps[0].Time - CPlayer::FrameInterval;
+	for (const Step& step : steps)
+	{
+		timer.set(step.Time);
+		EXPECT_EQ(step.Expected, run->runPass(lastFrame, step.Active)) << "at " << step.Time;
+		EXPECT_EQ(step.FrameFunctionCalls, calls.size()) << "at " << step.Time;
+	}
+}
+
+TEST(FramePicture, InactiveWindowShowsTheStartSceneInsteadOfTheLoadingScreen)
+{
+	if (!getenv("DISPLAY"))
+		GTEST_SKIP() << "needs a display";
+	CPlayerRun run(twoScenes(0xFF336699, 0xFFCC2211), false, false, 0,
+		[](CTestPlatform& p) { p.StandIn = video::EDT_BURNINGSVIDEO; });
+	ASSERT_NE(nullptr, run->getDevice());
+	u32 lastFrame = 0;
+	EXPECT_EQ(CPlayer::ELP_FIRST_FRAME, run->runPass(lastFrame, false));
+	video::IImage* shot = run->getDevice()->getVideoDriver()->createScreenShot();
+	ASSERT_NE(nullptr, shot);
+	// The loading text sat in the middle of a black picture.
+	EXPECT_EQ(0x336699u, shot->getPixel(320, 240).color & 0xFFFFFF);
+	EXPECT_EQ(0x336699u, shot->getPixel(5, 5).color & 0xFFFFFF);
+	shot->drop();
+}

@@ -2,6 +2,8 @@
 
 #include "CCommandLine.h"
 #include "document/CDravelScene.h"
+#include "CPlayerWindow.h"
+#include "../e2e/ProcessSupport.h"
 #include "services/StagehandServices.h"
 
 #include <algorithm>
@@ -306,8 +308,12 @@ TEST(DebugConsole, ExistsOnlyWithDebugAndSitsTopRight)
 		gui::IGUIListBox* console = run->getDebugConsole();
 		ASSERT_NE(nullptr, console);
 		EXPECT_EQ(c.Expected, console->getAbsolutePosition());
-		EXPECT_EQ(std::vector<std::string>{ "Tenvara Debug Console" }, run.consoleLines());
-		EXPECT_FALSE(console->isVisible());
+		// The title comes first; what was logged before the console existed follows and
+		// makes it visible.
+		const std::vector<std::string> lines = run.consoleLines();
+		ASSERT_FALSE(lines.empty());
+		EXPECT_EQ("Tenvara Debug Console", lines.front());
+		EXPECT_EQ(lines.size() > 1, console->isVisible());
 	}
 }
 
@@ -377,4 +383,56 @@ TEST(PlayerStartup, DocumentWithoutStartSceneStartsNone)
 	EXPECT_EQ(run->getDocument(), irr::stagehand::getStagehandServices()->getDocument());
 	EXPECT_EQ(static_cast<ITNControlInterface*>(run.Player),
 		irr::stagehand::getStagehandServices()->getControlInterface());
+}
+
+TEST(PlayerStartup, DocumentForTheNullDriverCreatesNoDeviceAndSaysSo)
+{
+	const Bytes exe = publishBytes(CDocumentBuilder().save(), CPlayerTrailer::makePublished(0));
+	testing::internal::CaptureStderr();
+	CPlayerRun run(exe);
+	const std::string errors = testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(run.Platform.Attempts.empty());
+	EXPECT_EQ(nullptr, run->getDevice());
+	EXPECT_EQ(video::EDT_NULL, run->getCreationParameters().DriverType);
+	EXPECT_NE(std::string::npos, errors.find("the document asks for no window")) << errors;
+	EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
+	run->run(); // returns at once
+}
+
+TEST(PlayerStartup, SoftwareWindowGetsTheUtf8TitleAndClassHintAndNoticesItsDestruction)
+{
+	if (!getenv("DISPLAY"))
+		GTEST_SKIP() << "needs a display";
+	CDocumentBuilder builder;
+	builder.setCaption("Caf\xE9 \xFC" "ber");
+	builder.addScene("start", video::SColor(0xFF000000));
+	builder.Document->setStartSceneIndex(0);
+	// The test process keeps the C locale, in which the engine cannot set such a title.
+	CPlayerRun run(publishBytes(builder.save(), publishedTrailer()), false, false, 0,
+		[](CTestPlatform& p) { p.StandIn = video::EDT_BURNINGSVIDEO; });
+	ASSERT_NE(nullptr, run->getPlayerWindow());
+	const std::string window = std::to_string(run->getPlayerWindow()->getWindow());
+	ASSERT_NE("0", window);
+	EXPECT_FALSE(run->getPlayerWindow()->isGone());
+
+	const SCommandResult properties = runCommand("LC_ALL=C.UTF-8 xprop -id " + window + " _NET_WM_NAME WM_CLASS");
+	EXPECT_NE(std::string::npos,
+		properties.Output.find("\"Caf\xC3\xA9 \xC3\xBC" "ber - Testing. Press ESCAPE to close\""))
+		<< properties.Output;
+	EXPECT_NE(std::string::npos, properties.Output.find(", \"Tenvara\"")) << properties.Output;
+
+	// Destroyed from outside: the player notices, and requests to the window are silent.
+	EXPECT_EQ(0, runCommand("xdotool windowclose " + window).Status);
+	bool gone = false;
+	for (int attempt = 0; attempt < 100 && !gone; ++attempt)
+	{
+		usleep(20000);
+		gone = run->getPlayerWindow()->isGone();
+	}
+	EXPECT_TRUE(gone);
+	testing::internal::CaptureStderr();
+	run->drawFrame();
+	CPlayerWindow::syncWithServer(run->getDevice());
+	EXPECT_EQ("", testing::internal::GetCapturedStderr());
+	run->run(); // returns at once: the window is gone
 }

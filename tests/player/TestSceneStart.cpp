@@ -3,6 +3,8 @@
 #include "nodes/CDravelCameraSceneNode.h"
 #include "services/ITNVariable.h"
 
+#include <algorithm>
+
 using namespace irr;
 
 namespace
@@ -113,8 +115,11 @@ TEST(SceneStart, UnknownOrNullSceneNameKeepsTheCurrentScene)
 	run->switchToScene("World"); // names are compared exactly
 	run->switchToScene(0);
 	EXPECT_EQ(before, run->getCurrentSceneManager());
-	EXPECT_EQ("The scene does not exist: World", run.consoleLines().back());
-	EXPECT_EQ(2u, run.consoleLines().size());
+	const std::vector<std::string> lines = run.consoleLines();
+	EXPECT_EQ("The scene does not exist: World", lines.back());
+	EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
+					 [](const std::string& line) { return line.find("The scene does not exist") == 0; }))
+		<< "a null name prints nothing";
 }
 
 TEST(Variables, NamesMatchIgnoringTheCaseOfAsciiLettersOnly)

@@ -27,11 +27,11 @@ TsqInteger pushFloat(TsqVM* v, float f)
 	return 1;
 }
 
-#define TSQSTD_UNARY_FLOAT(name, expression) \
-	TsqInteger math_##name(TsqVM* v) \
-	{ \
-		float x = floatArg(v, 2); \
-		return pushFloat(v, expression); \
+#define TSQSTD_UNARY_FLOAT(name, expression)                                                       \
+	TsqInteger math_##name(TsqVM* v)                                                               \
+	{                                                                                              \
+		float x = floatArg(v, 2);                                                                  \
+		return pushFloat(v, expression);                                                           \
 	}
 
 TSQSTD_UNARY_FLOAT(sqrt, sqrtf(x))
@@ -86,26 +86,16 @@ TsqInteger math_rand(TsqVM* v)
 }
 
 const TsqRegFunction MathGlobals[] = {
-	{ "sqrt", math_sqrt, 2, ".n" },
-	{ "abs", math_abs, 2, ".n" },
-	{ "fabs", math_fabs, 2, ".n" },
-	{ "sin", math_sin, 2, ".n" },
-	{ "cos", math_cos, 2, ".n" },
-	{ "tan", math_tan, 2, ".n" },
-	{ "asin", math_asin, 2, ".n" },
-	{ "acos", math_acos, 2, ".n" },
-	{ "atan", math_atan, 2, ".n" },
-	{ "atan2", math_atan2, 3, ".nn" },
-	{ "pow", math_pow, 3, ".nn" },
-	{ "log", math_log, 2, ".n" },
-	{ "log10", math_log10, 2, ".n" },
-	{ "exp", math_exp, 2, ".n" },
-	{ "floor", math_floor, 2, ".n" },
-	{ "ceil", math_ceil, 2, ".n" },
-	{ "srand", math_srand, 2, ".n" },
-	{ "rand", math_rand, 1, nullptr },
-	{ nullptr, nullptr, 0, nullptr }
-};
+    {"sqrt", math_sqrt, 2, ".n"},   {"abs", math_abs, 2, ".n"},
+    {"fabs", math_fabs, 2, ".n"},   {"sin", math_sin, 2, ".n"},
+    {"cos", math_cos, 2, ".n"},     {"tan", math_tan, 2, ".n"},
+    {"asin", math_asin, 2, ".n"},   {"acos", math_acos, 2, ".n"},
+    {"atan", math_atan, 2, ".n"},   {"atan2", math_atan2, 3, ".nn"},
+    {"pow", math_pow, 3, ".nn"},    {"log", math_log, 2, ".n"},
+    {"log10", math_log10, 2, ".n"}, {"exp", math_exp, 2, ".n"},
+    {"floor", math_floor, 2, ".n"}, {"ceil", math_ceil, 2, ".n"},
+    {"srand", math_srand, 2, ".n"}, {"rand", math_rand, 1, nullptr},
+    {nullptr, nullptr, 0, nullptr}};
 
 } // namespace
 

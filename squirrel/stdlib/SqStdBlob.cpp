@@ -161,18 +161,16 @@ TsqInteger blob_cloned(TsqVM* v)
 	return 0;
 }
 
-const TsqRegFunction BlobMethods[] = {
-	{ "constructor", blob_constructor, -1, "xn" },
-	{ "resize", blob_resize, 2, "xn" },
-	{ "swap2", blob_swap2, 1, "x" },
-	{ "swap4", blob_swap4, 1, "x" },
-	{ "_get", blob_get, 2, "x." },
-	{ "_set", blob_set, 3, "x.n" },
-	{ "_nexti", blob_nexti, 2, "x." },
-	{ "_typeof", blob_typeof, 1, "x" },
-	{ "_cloned", blob_cloned, 2, "xx" },
-	{ nullptr, nullptr, 0, nullptr }
-};
+const TsqRegFunction BlobMethods[] = {{"constructor", blob_constructor, -1, "xn"},
+                                      {"resize", blob_resize, 2, "xn"},
+                                      {"swap2", blob_swap2, 1, "x"},
+                                      {"swap4", blob_swap4, 1, "x"},
+                                      {"_get", blob_get, 2, "x."},
+                                      {"_set", blob_set, 3, "x.n"},
+                                      {"_nexti", blob_nexti, 2, "x."},
+                                      {"_typeof", blob_typeof, 1, "x"},
+                                      {"_cloned", blob_cloned, 2, "xx"},
+                                      {nullptr, nullptr, 0, nullptr}};
 
 TsqInteger g_casti2f(TsqVM* v)
 {
@@ -229,13 +227,9 @@ TsqInteger g_swapfloat(TsqVM* v)
 }
 
 const TsqRegFunction BlobGlobals[] = {
-	{ "casti2f", g_casti2f, 2, ".n" },
-	{ "castf2i", g_castf2i, 2, ".n" },
-	{ "swap2", g_swap2, 2, ".n" },
-	{ "swap4", g_swap4, 2, ".n" },
-	{ "swapfloat", g_swapfloat, 2, ".n" },
-	{ nullptr, nullptr, 0, nullptr }
-};
+    {"casti2f", g_casti2f, 2, ".n"},     {"castf2i", g_castf2i, 2, ".n"},
+    {"swap2", g_swap2, 2, ".n"},         {"swap4", g_swap4, 2, ".n"},
+    {"swapfloat", g_swapfloat, 2, ".n"}, {nullptr, nullptr, 0, nullptr}};
 
 void pushBlobClass(TsqVM* v)
 {

@@ -58,12 +58,10 @@ TsqInteger file_typeof(TsqVM* v)
 	return 1;
 }
 
-const TsqRegFunction FileMethods[] = {
-	{ "constructor", file_constructor, 3, "xss" },
-	{ "close", file_close, 1, "x" },
-	{ "_typeof", file_typeof, 1, "x" },
-	{ nullptr, nullptr, 0, nullptr }
-};
+const TsqRegFunction FileMethods[] = {{"constructor", file_constructor, 3, "xss"},
+                                      {"close", file_close, 1, "x"},
+                                      {"_typeof", file_typeof, 1, "x"},
+                                      {nullptr, nullptr, 0, nullptr}};
 
 void pushFileClass(TsqVM* v)
 {
@@ -116,12 +114,10 @@ TsqInteger io_writeclosuretofile(TsqVM* v)
 	return r;
 }
 
-const TsqRegFunction IoGlobals[] = {
-	{ "loadfile", io_loadfile, -2, ".sb" },
-	{ "dofile", io_dofile, -2, ".sb" },
-	{ "writeclosuretofile", io_writeclosuretofile, 3, ".sc" },
-	{ nullptr, nullptr, 0, nullptr }
-};
+const TsqRegFunction IoGlobals[] = {{"loadfile", io_loadfile, -2, ".sb"},
+                                    {"dofile", io_dofile, -2, ".sb"},
+                                    {"writeclosuretofile", io_writeclosuretofile, 3, ".sc"},
+                                    {nullptr, nullptr, 0, nullptr}};
 
 void addStandardStream(TsqVM* v, const char* name, FILE* stream)
 {

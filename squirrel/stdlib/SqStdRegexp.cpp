@@ -9,7 +9,9 @@
 // pointers into the caller's text.
 struct TsqRex
 {
-	explicit TsqRex(const char* pattern) : Engine(pattern, (int)strlen(pattern)), Subject(nullptr) {}
+	explicit TsqRex(const char* pattern) : Engine(pattern, (int)strlen(pattern)), Subject(nullptr)
+	{
+	}
 
 	CSqRegexp Engine;
 	const char* Subject;
@@ -45,8 +47,8 @@ TsqBool tsqstd_rex_match(TsqRex* rex, const char* text)
 	return rex->Engine.match(text, (int)strlen(text)) == CSqRegexp::ER_MATCH;
 }
 
-TsqBool tsqstd_rex_search_range(TsqRex* rex, const char* textbegin, const char* textend, const char** outbegin,
-	const char** outend)
+TsqBool tsqstd_rex_search_range(TsqRex* rex, const char* textbegin, const char* textend,
+                                const char** outbegin, const char** outend)
 {
 	rex->Subject = textbegin;
 	if (rex->Engine.search(textbegin, (int)(textend - textbegin), 0) != CSqRegexp::ER_MATCH)

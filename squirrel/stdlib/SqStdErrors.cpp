@@ -18,18 +18,30 @@ const char* upperTypeWord(TsqType type)
 {
 	switch (type)
 	{
-	case TSQ_TABLE: return "TABLE";
-	case TSQ_ARRAY: return "ARRAY";
-	case TSQ_CLOSURE: return "CLOSURE";
-	case TSQ_NATIVECLOSURE: return "NATIVECLOSURE";
-	case TSQ_GENERATOR: return "GENERATOR";
-	case TSQ_USERDATA: return "USERDATA";
-	case TSQ_USERPOINTER: return "USERPOINTER";
-	case TSQ_THREAD: return "THREAD";
-	case TSQ_CLASS: return "CLASS";
-	case TSQ_INSTANCE: return "INSTANCE";
-	case TSQ_WEAKREF: return "WEAKREF";
-	default: return "UNKNOWN";
+	case TSQ_TABLE:
+		return "TABLE";
+	case TSQ_ARRAY:
+		return "ARRAY";
+	case TSQ_CLOSURE:
+		return "CLOSURE";
+	case TSQ_NATIVECLOSURE:
+		return "NATIVECLOSURE";
+	case TSQ_GENERATOR:
+		return "GENERATOR";
+	case TSQ_USERDATA:
+		return "USERDATA";
+	case TSQ_USERPOINTER:
+		return "USERPOINTER";
+	case TSQ_THREAD:
+		return "THREAD";
+	case TSQ_CLASS:
+		return "CLASS";
+	case TSQ_INSTANCE:
+		return "INSTANCE";
+	case TSQ_WEAKREF:
+		return "WEAKREF";
+	default:
+		return "UNKNOWN";
 	}
 }
 
@@ -89,12 +101,13 @@ TsqInteger runtimeErrorHandler(TsqVM* v)
 	return 0;
 }
 
-void compileErrorHandler(TsqVM* v, const char* desc, const char* source, TsqInteger line, TsqInteger column)
+void compileErrorHandler(TsqVM* v, const char* desc, const char* source, TsqInteger line,
+                         TsqInteger column)
 {
 	TsqPrintFn print = tsq_get_print_func(v);
 	if (print)
-		print(v, "%s line = (%d) column = (%d) : error %s\n", source ? source : "", (int)line, (int)column,
-			desc ? desc : "");
+		print(v, "%s line = (%d) column = (%d) : error %s\n", source ? source : "", (int)line,
+		      (int)column, desc ? desc : "");
 }
 
 } // namespace
@@ -111,12 +124,12 @@ void tsqstd_print_callstack(TsqVM* v)
 	for (TsqInteger level = 1; TSQ_SUCCEEDED(tsq_stack_infos(v, level, &info)); ++level)
 	{
 		print(v, "*FUNCTION [%s()] %s line [%d]\n", info.funcname ? info.funcname : "unknown",
-			info.source ? info.source : "unknown", (int)info.line);
+		      info.source ? info.source : "unknown", (int)info.line);
 	}
 	print(v, "\nLOCALS\n");
 	int scriptFrames = 0;
-	for (TsqInteger level = 1; scriptFrames < MaxLocalFrames && TSQ_SUCCEEDED(tsq_stack_infos(v, level, &info));
-		 ++level)
+	for (TsqInteger level = 1;
+	     scriptFrames < MaxLocalFrames && TSQ_SUCCEEDED(tsq_stack_infos(v, level, &info)); ++level)
 	{
 		if (info.line < 0)
 			continue;

@@ -26,11 +26,20 @@ int numberWidth(TsqInteger format)
 {
 	switch (format)
 	{
-	case 'c': case 'b': return 1;
-	case 's': case 'w': return 2;
-	case 'i': case 'l': case 'f': return 4;
-	case 'd': return 8;
-	default: return 0;
+	case 'c':
+	case 'b':
+		return 1;
+	case 's':
+	case 'w':
+		return 2;
+	case 'i':
+	case 'l':
+	case 'f':
+		return 4;
+	case 'd':
+		return 8;
+	default:
+		return 0;
 	}
 }
 
@@ -49,13 +58,56 @@ TsqInteger stream_readn(TsqVM* v)
 		return tsq_throw_error(v, "io error");
 	switch (format)
 	{
-	case 'c': { int8_t x; memcpy(&x, bytes, 1); tsq_push_integer(v, x); break; }
-	case 'b': { uint8_t x; memcpy(&x, bytes, 1); tsq_push_integer(v, x); break; }
-	case 's': { int16_t x; memcpy(&x, bytes, 2); tsq_push_integer(v, x); break; }
-	case 'w': { uint16_t x; memcpy(&x, bytes, 2); tsq_push_integer(v, x); break; }
-	case 'i': case 'l': { int32_t x; memcpy(&x, bytes, 4); tsq_push_integer(v, x); break; }
-	case 'f': { float x; memcpy(&x, bytes, 4); tsq_push_float(v, x); break; }
-	case 'd': { double x; memcpy(&x, bytes, 8); tsq_push_float(v, (TsqFloat)x); break; }
+	case 'c':
+	{
+		int8_t x;
+		memcpy(&x, bytes, 1);
+		tsq_push_integer(v, x);
+		break;
+	}
+	case 'b':
+	{
+		uint8_t x;
+		memcpy(&x, bytes, 1);
+		tsq_push_integer(v, x);
+		break;
+	}
+	case 's':
+	{
+		int16_t x;
+		memcpy(&x, bytes, 2);
+		tsq_push_integer(v, x);
+		break;
+	}
+	case 'w':
+	{
+		uint16_t x;
+		memcpy(&x, bytes, 2);
+		tsq_push_integer(v, x);
+		break;
+	}
+	case 'i':
+	case 'l':
+	{
+		int32_t x;
+		memcpy(&x, bytes, 4);
+		tsq_push_integer(v, x);
+		break;
+	}
+	case 'f':
+	{
+		float x;
+		memcpy(&x, bytes, 4);
+		tsq_push_float(v, x);
+		break;
+	}
+	case 'd':
+	{
+		double x;
+		memcpy(&x, bytes, 8);
+		tsq_push_float(v, (TsqFloat)x);
+		break;
+	}
 	}
 	return 1;
 }
@@ -77,11 +129,39 @@ TsqInteger stream_writen(TsqVM* v)
 	unsigned char bytes[8];
 	switch (format)
 	{
-	case 'c': case 'b': { uint8_t x = (uint8_t)i; memcpy(bytes, &x, 1); break; }
-	case 's': case 'w': { uint16_t x = (uint16_t)i; memcpy(bytes, &x, 2); break; }
-	case 'i': case 'l': { int32_t x = i; memcpy(bytes, &x, 4); break; }
-	case 'f': { float x = f; memcpy(bytes, &x, 4); break; }
-	case 'd': { double x = f; memcpy(bytes, &x, 8); break; }
+	case 'c':
+	case 'b':
+	{
+		uint8_t x = (uint8_t)i;
+		memcpy(bytes, &x, 1);
+		break;
+	}
+	case 's':
+	case 'w':
+	{
+		uint16_t x = (uint16_t)i;
+		memcpy(bytes, &x, 2);
+		break;
+	}
+	case 'i':
+	case 'l':
+	{
+		int32_t x = i;
+		memcpy(bytes, &x, 4);
+		break;
+	}
+	case 'f':
+	{
+		float x = f;
+		memcpy(bytes, &x, 4);
+		break;
+	}
+	case 'd':
+	{
+		double x = f;
+		memcpy(bytes, &x, 8);
+		break;
+	}
 	}
 	if (s->write(bytes, width) != width)
 		return tsq_throw_error(v, "io error");
@@ -104,7 +184,8 @@ TsqInteger stream_readblob(TsqVM* v)
 	long total = 0;
 	while (total < wanted)
 	{
-		int request = wanted - total < (long)sizeof(chunk) ? (int)(wanted - total) : (int)sizeof(chunk);
+		int request =
+		    wanted - total < (long)sizeof(chunk) ? (int)(wanted - total) : (int)sizeof(chunk);
 		int got = s->read(chunk, request);
 		if (got <= 0)
 			break;
@@ -168,10 +249,17 @@ TsqInteger stream_seek(TsqVM* v)
 		tsq_get_integer(v, 3, &code);
 		switch (code)
 		{
-		case 'b': origin = CSqStream::ESO_BEGIN; break;
-		case 'c': origin = CSqStream::ESO_CURRENT; break;
-		case 'e': origin = CSqStream::ESO_END; break;
-		default: return tsq_throw_error(v, "invalid origin");
+		case 'b':
+			origin = CSqStream::ESO_BEGIN;
+			break;
+		case 'c':
+			origin = CSqStream::ESO_CURRENT;
+			break;
+		case 'e':
+			origin = CSqStream::ESO_END;
+			break;
+		default:
+			return tsq_throw_error(v, "invalid origin");
 		}
 	}
 	tsq_push_integer(v, s->seek(offset, origin) ? 0 : -1);
@@ -218,18 +306,16 @@ TsqInteger stream_flush(TsqVM* v)
 	return 1;
 }
 
-const TsqRegFunction StreamMethods[] = {
-	{ "readn", stream_readn, 2, "xn" },
-	{ "writen", stream_writen, 3, "xnn" },
-	{ "readblob", stream_readblob, 2, "xn" },
-	{ "writeblob", stream_writeblob, 2, "xx" },
-	{ "seek", stream_seek, -2, "xnn" },
-	{ "tell", stream_tell, 1, "x" },
-	{ "len", stream_len, 1, "x" },
-	{ "eos", stream_eos, 1, "x" },
-	{ "flush", stream_flush, 1, "x" },
-	{ nullptr, nullptr, 0, nullptr }
-};
+const TsqRegFunction StreamMethods[] = {{"readn", stream_readn, 2, "xn"},
+                                        {"writen", stream_writen, 3, "xnn"},
+                                        {"readblob", stream_readblob, 2, "xn"},
+                                        {"writeblob", stream_writeblob, 2, "xx"},
+                                        {"seek", stream_seek, -2, "xnn"},
+                                        {"tell", stream_tell, 1, "x"},
+                                        {"len", stream_len, 1, "x"},
+                                        {"eos", stream_eos, 1, "x"},
+                                        {"flush", stream_flush, 1, "x"},
+                                        {nullptr, nullptr, 0, nullptr}};
 
 const char* StreamClassKey = "tsqstd.stream";
 

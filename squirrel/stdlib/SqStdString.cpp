@@ -119,7 +119,13 @@ const char* appendArgument(TsqVM* v, TsqInteger arg, const SDirective& d, std::s
 	TsqType type = tsq_get_type(v, arg);
 	switch (d.conversion)
 	{
-	case 'd': case 'i': case 'c': case 'o': case 'u': case 'x': case 'X':
+	case 'd':
+	case 'i':
+	case 'c':
+	case 'o':
+	case 'u':
+	case 'x':
+	case 'X':
 	{
 		if (type != TSQ_INTEGER && type != TSQ_FLOAT)
 			return "integer expected for the specified format";
@@ -128,7 +134,11 @@ const char* appendArgument(TsqVM* v, TsqInteger arg, const SDirective& d, std::s
 		appendPrinted(out, cFormat(d), (int)value);
 		return nullptr;
 	}
-	case 'f': case 'e': case 'E': case 'g': case 'G':
+	case 'f':
+	case 'e':
+	case 'E':
+	case 'g':
+	case 'G':
 	{
 		if (type != TSQ_INTEGER && type != TSQ_FLOAT)
 			return "float expected for the specified format";
@@ -181,9 +191,18 @@ TsqInteger stripString(TsqVM* v, bool leading, bool trailing)
 	return 1;
 }
 
-TsqInteger str_strip(TsqVM* v) { return stripString(v, true, true); }
-TsqInteger str_lstrip(TsqVM* v) { return stripString(v, true, false); }
-TsqInteger str_rstrip(TsqVM* v) { return stripString(v, false, true); }
+TsqInteger str_strip(TsqVM* v)
+{
+	return stripString(v, true, true);
+}
+TsqInteger str_lstrip(TsqVM* v)
+{
+	return stripString(v, true, false);
+}
+TsqInteger str_rstrip(TsqVM* v)
+{
+	return stripString(v, false, true);
+}
 
 // Splits at every separator character; empty fields are dropped.
 TsqInteger str_split(TsqVM* v)
@@ -365,24 +384,18 @@ TsqInteger rex_typeof(TsqVM* v)
 	return 1;
 }
 
-const TsqRegFunction RegexpMethods[] = {
-	{ "constructor", rex_constructor, 2, "xs" },
-	{ "match", rex_match, 2, "xs" },
-	{ "search", rex_search, -2, "xsn" },
-	{ "capture", rex_capture, -2, "xsn" },
-	{ "subexpcount", rex_subexpcount, 1, "x" },
-	{ "_typeof", rex_typeof, 1, "x" },
-	{ nullptr, nullptr, 0, nullptr }
-};
+const TsqRegFunction RegexpMethods[] = {{"constructor", rex_constructor, 2, "xs"},
+                                        {"match", rex_match, 2, "xs"},
+                                        {"search", rex_search, -2, "xsn"},
+                                        {"capture", rex_capture, -2, "xsn"},
+                                        {"subexpcount", rex_subexpcount, 1, "x"},
+                                        {"_typeof", rex_typeof, 1, "x"},
+                                        {nullptr, nullptr, 0, nullptr}};
 
 const TsqRegFunction StringGlobals[] = {
-	{ "format", str_format, -2, ".s" },
-	{ "strip", str_strip, 2, ".s" },
-	{ "lstrip", str_lstrip, 2, ".s" },
-	{ "rstrip", str_rstrip, 2, ".s" },
-	{ "split", str_split, 3, ".ss" },
-	{ nullptr, nullptr, 0, nullptr }
-};
+    {"format", str_format, -2, ".s"}, {"strip", str_strip, 2, ".s"},
+    {"lstrip", str_lstrip, 2, ".s"},  {"rstrip", str_rstrip, 2, ".s"},
+    {"split", str_split, 3, ".ss"},   {nullptr, nullptr, 0, nullptr}};
 
 } // namespace
 

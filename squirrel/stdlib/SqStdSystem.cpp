@@ -102,15 +102,10 @@ TsqInteger sys_date(TsqVM* v)
 }
 
 const TsqRegFunction SystemGlobals[] = {
-	{ "getenv", sys_getenv, 2, ".s" },
-	{ "system", sys_system, 2, ".s" },
-	{ "clock", sys_clock, 1, nullptr },
-	{ "time", sys_time, 1, nullptr },
-	{ "date", sys_date, -1, ".nn" },
-	{ "remove", sys_remove, 2, ".s" },
-	{ "rename", sys_rename, 3, ".ss" },
-	{ nullptr, nullptr, 0, nullptr }
-};
+    {"getenv", sys_getenv, 2, ".s"},  {"system", sys_system, 2, ".s"},
+    {"clock", sys_clock, 1, nullptr}, {"time", sys_time, 1, nullptr},
+    {"date", sys_date, -1, ".nn"},    {"remove", sys_remove, 2, ".s"},
+    {"rename", sys_rename, 3, ".ss"}, {nullptr, nullptr, 0, nullptr}};
 
 } // namespace
 
