@@ -4,12 +4,12 @@
 #include "document/CDravel3DScene.h"
 #include "document/CDravelDocument.h"
 #include "document/CDravelScene.h"
-#include "actions/CDravelVariable.h"
 #include "behaviours/CBehaviourSceneRules.h"
 #include "CPlayerPlatform.h"
 #include "CPlayerWindow.h"
 #include "CXErrorTrap.h"
 #include "format/CPlayerTrailer.h"
+#include "runtime/CDravelFactories.h"
 #include "runtime/CStagehandServices.h"
 #include "services/IScriptEngine.h"
 #include "sound/ISoundEngine.h"
@@ -39,26 +39,6 @@ void appendWidened(core::stringw& target, const c8* text)
 		return;
 	for (const u8* p = (const u8*)text; *p; ++p)
 		target.append((wchar_t)*p);
-}
-
-//! Names are equal when they have the same length and differ at most in the case of
-//! the ASCII letters A-Z.
-bool namesMatch(const core::stringc& a, const c8* b, u32 bLength)
-{
-	if (a.size() != bLength)
-		return false;
-	for (u32 i = 0; i < bLength; ++i)
-	{
-		c8 x = a[i];
-		c8 y = b[i];
-		if (x >= 'A' && x <= 'Z')
-			x = (c8)(x - 'A' + 'a');
-		if (y >= 'A' && y <= 'Z')
-			y = (c8)(y - 'A' + 'a');
-		if (x != y)
-			return false;
-	}
-	return true;
 }
 
 //! Writes one console line to standard error as UTF-8. Control characters become spaces,
@@ -110,28 +90,27 @@ bool containsNode(scene::ISceneNode* root, scene::ISceneNode* wanted)
 	return false;
 }
 
-//! Button number for the script handlers: 0 left, 1 right, 2 middle; -1 for others.
-s32 buttonOf(EMOUSE_INPUT_EVENT kind, bool& released)
+//! What a load result means, for the person running the player.
+const wchar_t* describeLoadResult(s32 result)
 {
-	released = false;
-	switch (kind)
+	switch (result)
 	{
-	case EMIE_LMOUSE_PRESSED_DOWN: return 0;
-	case EMIE_RMOUSE_PRESSED_DOWN: return 1;
-	case EMIE_MMOUSE_PRESSED_DOWN: return 2;
-	case EMIE_LMOUSE_LEFT_UP: released = true; return 0;
-	case EMIE_RMOUSE_LEFT_UP: released = true; return 1;
-	case EMIE_MMOUSE_LEFT_UP: released = true; return 2;
-	default: return -1;
+	case CDravelDocument::ELR_NEWER_VERSION:
+		return L"The document was made for a newer player and cannot be shown";
+	case CDravelDocument::ELR_NOT_A_DOCUMENT:
+		return L"The data appended to the player is not a document or is damaged";
+	case CDravelDocument::ELR_NO_FILE:
+		return L"The document could not be read";
+	default:
+		return 0;
 	}
 }
-}
+} // namespace
 
 CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatform* platform)
-	: Platform(platform), OwnPlatform(0), Device(0), ExecutableFile(0), Document(0), ScriptEngine(0),
-	  SoundEngine(0), Services(0), DebugConsole(0), CloseOnEscape(false), Debug(debug),
-	  Windowed(windowed), InFrameCallback(false), CurrentSceneManager(0), CurrentWorldSelector(0),
-	  PendingCamera(0), PlayerWindow(0), FrameDrawn(false)
+	: Platform(platform), OwnPlatform(0), Document(0), DebugConsole(0), CloseOnEscape(false),
+	  Debug(debug), Windowed(windowed), InFrameCallback(false), PendingCamera(0), PlayerWindow(0),
+	  FrameDrawn(false)
 {
 	Instance = this;
 	if (!Platform)
@@ -151,15 +130,19 @@ CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatfor
 	CXErrorTrap::install();
 	if (!createDeviceWithFallback())
 		return;
-	PlayerWindow = new CPlayerWindow(Device, core::stringc(program_invocation_short_name));
+	PlayerWindow = new CPlayerWindow(Device.get(), core::stringc(program_invocation_short_name));
+	// Nodes and behaviours of the document are built by the factories registered here;
+	// the scene managers the document creates share them.
+	CDravelFactories::registerWith(Device->getSceneManager());
 	drawLoadingScreen();
 	updateWindowCaption(true);
 
-	SoundEngine = Platform->createSoundEngine();
+	SoundEngine = CRef<sound::ISoundEngine>::adopt(Platform->createSoundEngine());
 	if (!SoundEngine)
 		Device->getLogger()->log("No sound output device could be opened: playing without sound", ELL_WARNING);
-	Services = new stagehand::CStagehandServices(Device, SoundEngine);
-	Document = new CDravelDocument(Device, SoundEngine);
+	Services = CRef<stagehand::StagehandServices>::adopt(
+		new stagehand::CStagehandServices(Device.get(), SoundEngine.get()));
+	Document = new CDravelDocument(Device.get(), SoundEngine.get());
 	loadDocumentFromExecutable();
 	Services->setControlInterface(this);
 	Services->setDocument(Document);
@@ -169,7 +152,7 @@ CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatfor
 	CloseOnEscape = true;
 	updateWindowCaption(false);
 
-	ScriptEngine = Platform->createScriptEngine(Device, SoundEngine);
+	ScriptEngine = CRef<IScriptEngine>::adopt(Platform->createScriptEngine(Device.get(), SoundEngine.get()));
 	registerScriptFunctions();
 	startScene(Document->getStartScene());
 
@@ -180,49 +163,23 @@ CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatfor
 
 CPlayer::~CPlayer()
 {
-	for (u32 i = 0; i < InitializedScenes.size(); ++i)
-		if (InitializedScenes[i].WorldSelector)
-			InitializedScenes[i].WorldSelector->drop();
-	InitializedScenes.clear();
-	CurrentWorldSelector = 0;
-
-	for (u32 i = 0; i < Variables.size(); ++i)
-		Variables[i]->drop();
+	// Shutdown order: scene records (world selectors), variables, sound engine, current
+	// scene manager, script engine, device, services object, executable file.
+	Scenes.releaseSceneRecords();
 	Variables.clear();
-
-	if (SoundEngine)
-		SoundEngine->drop();
-	SoundEngine = 0;
-
-	if (CurrentSceneManager)
-		CurrentSceneManager->drop();
-	CurrentSceneManager = 0;
-
-	if (ScriptEngine)
-		ScriptEngine->drop();
-	ScriptEngine = 0;
+	SoundEngine.reset();
+	Scenes.releaseCurrentSceneManager();
+	ScriptEngine.reset();
 
 	DebugConsole = 0;
 	delete PlayerWindow;
 	PlayerWindow = 0;
+	// The device may outlive this object (the document holds it until the end).
 	if (Device)
-	{
-		// The device may outlive this object (the document holds it until the end).
 		Device->setEventReceiver(0);
-		Device->drop();
-	}
-	Device = 0;
-
-	if (Services)
-		Services->drop();
-	Services = 0;
-
-	if (ExecutableFile)
-		ExecutableFile->drop();
-	ExecutableFile = 0;
-
-	for (u32 i = 0; i < ESH_COUNT; ++i)
-		ScriptHandlers[i] = "";
+	Device.reset();
+	Services.reset();
+	ExecutableFile.reset();
 
 	// The document holds the scenes and its own reference to the device; releasing it
 	// last frees the scene managers and then the device and its window.
@@ -246,7 +203,7 @@ void CPlayer::readTrailer()
 	const core::stringc path = Platform->getExecutablePath();
 	if (path.empty())
 		return;
-	ExecutableFile = CDiskReadFile::open(path);
+	ExecutableFile = CRef<io::IReadFile>::adopt(CDiskReadFile::open(path));
 	if (!ExecutableFile)
 		return;
 
@@ -290,7 +247,7 @@ SIrrlichtCreationParameters CPlayer::makeCreationParameters() const
 bool CPlayer::createDeviceWithFallback()
 {
 	CreationParameters = makeCreationParameters();
-	Device = attemptDevice();
+	Device = CRef<IrrlichtDevice>::adopt(attemptDevice());
 
 	// Up to three more passes, each trying Direct3D 8 and then OpenGL; the second pass
 	// gives up fullscreen, the third also the stencil buffer.
@@ -301,14 +258,14 @@ bool CPlayer::createDeviceWithFallback()
 		if (pass >= 3)
 			CreationParameters.Stencilbuffer = false;
 		CreationParameters.DriverType = video::EDT_DIRECT3D8;
-		Device = attemptDevice();
+		Device = CRef<IrrlichtDevice>::adopt(attemptDevice());
 		if (!Device)
 		{
 			CreationParameters.DriverType = video::EDT_OPENGL;
-			Device = attemptDevice();
+			Device = CRef<IrrlichtDevice>::adopt(attemptDevice());
 		}
 	}
-	return Device != 0;
+	return (bool)Device;
 }
 
 IrrlichtDevice* CPlayer::attemptDevice()
@@ -381,12 +338,23 @@ void CPlayer::loadDocumentFromExecutable()
 	if (!ExecutableFile->seek((long)Trailer.DocumentOffset))
 		return;
 
-	io::IReadFile* window = Device->getFileSystem()->createLimitReadFile("archive", ExecutableFile,
-		ExecutableFile->getPos(), windowSize);
+	CRef<io::IReadFile> window = CRef<io::IReadFile>::adopt(Device->getFileSystem()->createLimitReadFile(
+		"archive", ExecutableFile.get(), ExecutableFile->getPos(), windowSize));
 	if (!window)
 		return;
-	Document->load(window);
-	window->drop();
+	reportLoadResult(Document->load(window.get()));
+}
+
+void CPlayer::reportLoadResult(s32 result)
+{
+	// The player still opens its (empty) window: only the reason is added, in the
+	// console and for the person who started the player.
+	const wchar_t* reason = describeLoadResult(result);
+	if (!reason)
+		return;
+	printToConsole(reason);
+	if (!Debug)
+		writeLineToStandardError(reason);
 }
 
 void CPlayer::createDebugConsole()
@@ -468,14 +436,12 @@ void CPlayer::setCloseOnEscape(bool closeOnEscape)
 
 void CPlayer::setScriptHandler(E_SCRIPT_HANDLER handler, const c8* functionName)
 {
-	if (handler >= 0 && handler < ESH_COUNT)
-		ScriptHandlers[handler] = functionName ? functionName : "";
+	ScriptHandlers.set(handler, functionName);
 }
 
 const core::stringc& CPlayer::getScriptHandler(E_SCRIPT_HANDLER handler) const
 {
-	static const core::stringc none;
-	return (handler >= 0 && handler < ESH_COUNT) ? ScriptHandlers[handler] : none;
+	return ScriptHandlers.get(handler);
 }
 
 // --- frame loop ---------------------------------------------------------------------------
@@ -537,13 +503,14 @@ void CPlayer::drawFrame(bool withFrameFunction)
 		return;
 	video::IVideoDriver* driver = Device->getVideoDriver();
 	driver->beginScene(true, true, getClearColor());
-	if (CurrentSceneManager)
-		CurrentSceneManager->drawAll();
+	if (scene::ISceneManager* sceneManager = getCurrentSceneManager())
+		sceneManager->drawAll();
 	if (withFrameFunction)
-		callFrameFunction();
+		ScriptHandlers.callFrameFunction(ScriptEngine.get(), InFrameCallback);
 	Device->getGUIEnvironment()->drawAll();
 	driver->endScene();
 	FrameDrawn = true;
+	Scenes.noteFrameDrawn(Device->getTimer()->getTime());
 	updateSoundListener();
 	activatePendingCamera();
 }
@@ -557,21 +524,12 @@ video::SColor CPlayer::getClearColor() const
 	return video::SColor(0xFF000000);
 }
 
-void CPlayer::callFrameFunction()
-{
-	if (!ScriptEngine || ScriptHandlers[ESH_FRAME].empty())
-		return;
-	const core::stringc name = ScriptHandlers[ESH_FRAME];
-	InFrameCallback = true;
-	ScriptEngine->callFunction(name.c_str());
-	InFrameCallback = false;
-}
-
 void CPlayer::updateSoundListener()
 {
-	if (!CurrentSceneManager || !SoundEngine)
+	scene::ISceneManager* sceneManager = getCurrentSceneManager();
+	if (!sceneManager || !SoundEngine)
 		return;
-	scene::ICameraSceneNode* camera = CurrentSceneManager->getActiveCamera();
+	scene::ICameraSceneNode* camera = sceneManager->getActiveCamera();
 	if (!camera)
 		return;
 	const core::vector3df position = camera->getAbsolutePosition();
@@ -581,13 +539,14 @@ void CPlayer::updateSoundListener()
 
 void CPlayer::activatePendingCamera()
 {
-	if (!PendingCamera || !CurrentSceneManager)
+	scene::ISceneManager* sceneManager = getCurrentSceneManager();
+	if (!PendingCamera || !sceneManager)
 		return;
 	// Identity search only: the pending camera holds no reference and is never touched
 	// until it is found in the current tree.
-	if (!containsNode(CurrentSceneManager->getRootSceneNode(), PendingCamera))
+	if (!containsNode(sceneManager->getRootSceneNode(), PendingCamera))
 		return;
-	CurrentSceneManager->setActiveCamera(PendingCamera);
+	sceneManager->setActiveCamera(PendingCamera);
 	PendingCamera = 0;
 }
 
@@ -619,92 +578,17 @@ void CPlayer::setActiveCamera(scene::ICameraSceneNode* camera)
 
 ITNVariable* CPlayer::getVariable(const c8* name, bool createIfNotExist)
 {
-	if (!name)
-		return 0;
-	const u32 length = (u32)strlen(name);
-	for (u32 i = 0; i < Variables.size(); ++i)
-		if (namesMatch(Variables[i]->getNameString(), name, length))
-			return Variables[i];
-	if (!createIfNotExist)
-		return 0;
-	CDravelVariable* variable = new CDravelVariable();
-	variable->setName(name);
-	Variables.push_back(variable);
-	return variable;
-}
-
-CPlayer::SInitializedSceneData* CPlayer::findInitializedScene(CDravelScene* scene)
-{
-	for (u32 i = 0; i < InitializedScenes.size(); ++i)
-		if (InitializedScenes[i].Scene == scene)
-			return &InitializedScenes[i];
-	return 0;
+	return Variables.getVariable(name, createIfNotExist);
 }
 
 void CPlayer::startScene(CDravelScene* scene)
 {
-	if (!scene)
-		return;
-	const bool is3D = scene->getSceneType() == 0;
-
-	if (CurrentSceneManager)
-		CurrentSceneManager->drop();
-	CurrentSceneManager = scene->getSceneManager();
-	if (!CurrentSceneManager)
-		return;
-	CurrentSceneManager->grab();
-	if (ScriptEngine)
-		ScriptEngine->setSceneManager(CurrentSceneManager);
-
-	if (SInitializedSceneData* entry = findInitializedScene(scene))
-	{
-		CurrentWorldSelector = entry->WorldSelector;
-		setCursorVisible(!CBehaviourSceneRules::cameraHidesCursor(
-			CurrentSceneManager->getActiveCamera(), true));
-		return;
-	}
-
-	scene::ITriangleSelector* selector = scene->createCollisionSelector(true);
-	CurrentWorldSelector = selector;
-	assignWorldSelector(CurrentSceneManager->getRootSceneNode(), selector);
-
-	if (scene::ICameraSceneNode* camera = scene->findActiveCamera())
-	{
-		const bool hide = CBehaviourSceneRules::cameraHidesCursor(camera, false);
-		camera->setInputReceiverEnabled(true);
-		CurrentSceneManager->setActiveCamera(camera);
-		setCursorVisible(!hide);
-	}
-	else
-	{
-		scene::ICameraSceneNode* fps = CurrentSceneManager->addCameraSceneNodeFPS(
-			0, 300.f, is3D ? 0.5f : 0.f, -1, 0, 0, false, 0.f);
-		CDravel3DScene* scene3D = is3D ? dynamic_cast<CDravel3DScene*>(scene) : 0;
-		if (fps && scene3D)
-		{
-			fps->setPosition(scene3D->getViewPosition());
-			fps->updateAbsolutePosition();
-			fps->setTarget(scene3D->getViewTarget());
-		}
-		CurrentSceneManager->setActiveCamera(fps);
-		setCursorVisible(false);
-	}
-
-	SInitializedSceneData entry;
-	entry.Scene = scene;
-	entry.WorldSelector = selector;
-	InitializedScenes.push_back(entry);
+	Scenes.startScene(scene, ScriptEngine.get(), Device ? Device->getCursorControl() : 0);
 }
 
 void CPlayer::assignWorldSelector(scene::ISceneNode* node, scene::ITriangleSelector* selector)
 {
 	CBehaviourSceneRules::assignWorldSelector(node, selector);
-}
-
-void CPlayer::setCursorVisible(bool visible)
-{
-	if (Device && Device->getCursorControl())
-		Device->getCursorControl()->setVisible(visible);
 }
 
 // --- input and console ----------------------------------------------------------------------
@@ -753,42 +637,13 @@ bool CPlayer::OnEvent(const SEvent& event)
 				Device->closeDevice();
 			return true;
 		}
-		callKeyHandler(event.KeyInput);
+		ScriptHandlers.callKeyHandler(ScriptEngine.get(), event.KeyInput);
 		break;
 	case EET_MOUSE_INPUT_EVENT:
-		callMouseHandler(event.MouseInput);
+		ScriptHandlers.callMouseHandler(ScriptEngine.get(), event.MouseInput);
 		break;
 	default:
 		break;
 	}
-	return postToCurrentScene(event);
-}
-
-void CPlayer::callKeyHandler(const SEvent::SKeyInput& key)
-{
-	if (!ScriptEngine)
-		return;
-	const core::stringc name = ScriptHandlers[key.PressedDown ? ESH_KEY_DOWN : ESH_KEY_UP];
-	if (!name.empty())
-		ScriptEngine->callFunctionWithInt(name.c_str(), (s32)key.Key);
-}
-
-void CPlayer::callMouseHandler(const SEvent::SMouseInput& mouse)
-{
-	if (!ScriptEngine)
-		return;
-	bool released = false;
-	const s32 button = buttonOf(mouse.Event, released);
-	if (button < 0)
-		return;
-	const core::stringc name = ScriptHandlers[released ? ESH_MOUSE_UP : ESH_MOUSE_DOWN];
-	if (!name.empty())
-		ScriptEngine->callFunctionWithInt(name.c_str(), button);
-}
-
-bool CPlayer::postToCurrentScene(const SEvent& event)
-{
-	if (!CurrentSceneManager)
-		return false;
-	return CurrentSceneManager->postEventFromUser(event);
+	return Scenes.postEvent(event);
 }

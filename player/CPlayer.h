@@ -2,7 +2,14 @@
 
 #include <irrlicht.h>
 
+#include "engine/CRef.h"
+#include "runtime/CSceneStarter.h"
+#include "runtime/CScriptHandlers.h"
+#include "runtime/CVariableStore.h"
 #include "services/ITNControlInterface.h"
+#include "services/IScriptEngine.h"
+#include "services/StagehandServices.h"
+#include "sound/ISoundEngine.h"
 #include "format/SPlayerTrailer.h"
 
 class CDravelDocument;
@@ -24,15 +31,13 @@ class CPlayer : public irr::IEventReceiver, public ITNControlInterface
 {
 public:
 	//! Names of the script functions scripts register as event handlers.
-	enum E_SCRIPT_HANDLER
-	{
-		ESH_KEY_DOWN = 0,
-		ESH_KEY_UP,
-		ESH_MOUSE_DOWN,
-		ESH_MOUSE_UP,
-		ESH_FRAME,
-		ESH_COUNT
-	};
+	typedef CScriptHandlers::E_SCRIPT_HANDLER E_SCRIPT_HANDLER;
+	static const E_SCRIPT_HANDLER ESH_KEY_DOWN = CScriptHandlers::ESH_KEY_DOWN;
+	static const E_SCRIPT_HANDLER ESH_KEY_UP = CScriptHandlers::ESH_KEY_UP;
+	static const E_SCRIPT_HANDLER ESH_MOUSE_DOWN = CScriptHandlers::ESH_MOUSE_DOWN;
+	static const E_SCRIPT_HANDLER ESH_MOUSE_UP = CScriptHandlers::ESH_MOUSE_UP;
+	static const E_SCRIPT_HANDLER ESH_FRAME = CScriptHandlers::ESH_FRAME;
+	static const E_SCRIPT_HANDLER ESH_COUNT = CScriptHandlers::ESH_COUNT;
 
 	//! What one pass of the frame loop did.
 	enum E_LOOP_PASS
@@ -55,7 +60,7 @@ public:
 	//! Starts the whole player. scriptFile (may be null) replaces the document's script.
 	//! platform (may be null for the real one) must outlive the player.
 	CPlayer(bool debug, bool windowed, const irr::c8* scriptFile, IPlayerPlatform* platform = 0);
-	virtual ~CPlayer();
+	~CPlayer() override;
 
 	//! The frame loop; returns when the device stops running.
 	void run();
@@ -69,12 +74,12 @@ public:
 	void drawFrame(bool withFrameFunction = true);
 
 	// --- input and log messages ------------------------------------------------------
-	virtual bool OnEvent(const irr::SEvent& event);
+	bool OnEvent(const irr::SEvent& event) override;
 
 	// --- control interface -----------------------------------------------------------
-	virtual void switchToScene(const irr::c8* sceneName);
-	virtual void setActiveCamera(irr::scene::ICameraSceneNode* camera);
-	virtual ITNVariable* getVariable(const irr::c8* name, bool createIfNotExist);
+	void switchToScene(const irr::c8* sceneName) override;
+	void setActiveCamera(irr::scene::ICameraSceneNode* camera) override;
+	ITNVariable* getVariable(const irr::c8* name, bool createIfNotExist) override;
 
 	//! Makes the scene current: its first start builds its collision world and camera,
 	//! a later start keeps all its state.
@@ -89,17 +94,19 @@ public:
 	//! The one player of the process, or null.
 	static CPlayer* getPlayer() { return Instance; }
 
-	irr::IrrlichtDevice* getDevice() const { return Device; }
+	irr::IrrlichtDevice* getDevice() const { return Device.get(); }
 	const SPlayerTrailer& getTrailer() const { return Trailer; }
 	//! The parameters of the device that was created (or of the last attempt).
 	const irr::SIrrlichtCreationParameters& getCreationParameters() const { return CreationParameters; }
 	CDravelDocument* getDocument() const { return Document; }
-	irr::IScriptEngine* getScriptEngine() const { return ScriptEngine; }
-	irr::sound::ISoundEngine* getSoundEngine() const { return SoundEngine; }
-	irr::stagehand::StagehandServices* getServices() const { return Services; }
+	irr::IScriptEngine* getScriptEngine() const { return ScriptEngine.get(); }
+	irr::sound::ISoundEngine* getSoundEngine() const { return SoundEngine.get(); }
+	irr::stagehand::StagehandServices* getServices() const { return Services.get(); }
 	irr::gui::IGUIListBox* getDebugConsole() const { return DebugConsole; }
-	irr::scene::ISceneManager* getCurrentSceneManager() const { return CurrentSceneManager; }
-	irr::scene::ITriangleSelector* getCurrentWorldSelector() const { return CurrentWorldSelector; }
+	irr::scene::ISceneManager* getCurrentSceneManager() const { return Scenes.getCurrentSceneManager(); }
+	irr::scene::ITriangleSelector* getCurrentWorldSelector() const { return Scenes.getCurrentWorldSelector(); }
+	//! The running state of the current scene (behaviour registry, first draw), or null.
+	CBehaviourSceneHost* getCurrentSceneHost() const { return Scenes.getCurrentHost(); }
 	irr::scene::ICameraSceneNode* getPendingCamera() const { return PendingCamera; }
 	//! The caption last given to the window.
 	const irr::core::stringw& getWindowCaption() const { return WindowCaption; }
@@ -107,7 +114,7 @@ public:
 	CPlayerWindow* getPlayerWindow() const { return PlayerWindow; }
 	bool isDebug() const { return Debug; }
 	bool isInFrameCallback() const { return InFrameCallback; }
-	irr::u32 getVariableCount() const { return Variables.size(); }
+	irr::u32 getVariableCount() const { return Variables.getCount(); }
 
 	bool getCloseOnEscape() const { return CloseOnEscape; }
 	//! Turns closing on Escape on or off and recomputes the window caption.
@@ -119,11 +126,7 @@ public:
 
 private:
 	//! One scene that has been started at least once.
-	struct SInitializedSceneData
-	{
-		CDravelScene* Scene;
-		irr::scene::ITriangleSelector* WorldSelector;
-	};
+	typedef CSceneStarter::SInitializedSceneData SInitializedSceneData;
 
 	// start-up
 	void readTrailer();
@@ -133,6 +136,7 @@ private:
 	void drawLoadingScreen();
 	void updateWindowCaption(bool loading);
 	void loadDocumentFromExecutable();
+	void reportLoadResult(irr::s32 result);
 	void createDebugConsole();
 	void addConsoleItem(const wchar_t* text);
 	void registerScriptFunctions();
@@ -140,33 +144,26 @@ private:
 	void runDocumentScript();
 
 	// scenes
-	SInitializedSceneData* findInitializedScene(CDravelScene* scene);
 	void assignWorldSelector(irr::scene::ISceneNode* node, irr::scene::ITriangleSelector* selector);
-	void setCursorVisible(bool visible);
 
 	// frame
 	irr::video::SColor getClearColor() const;
-	void callFrameFunction();
 	void updateSoundListener();
 	void activatePendingCamera();
 
-	// input
-	void callKeyHandler(const irr::SEvent::SKeyInput& key);
-	void callMouseHandler(const irr::SEvent::SMouseInput& mouse);
-	bool postToCurrentScene(const irr::SEvent& event);
 
 	static CPlayer* Instance;
 
 	IPlayerPlatform* Platform;
 	IPlayerPlatform* OwnPlatform;
 
-	irr::IrrlichtDevice* Device;
+	CRef<irr::IrrlichtDevice> Device;
 	SPlayerTrailer Trailer;
-	irr::io::IReadFile* ExecutableFile;
+	CRef<irr::io::IReadFile> ExecutableFile;
 	CDravelDocument* Document;
-	irr::IScriptEngine* ScriptEngine;
-	irr::sound::ISoundEngine* SoundEngine;
-	irr::stagehand::StagehandServices* Services;
+	CRef<irr::IScriptEngine> ScriptEngine;
+	CRef<irr::sound::ISoundEngine> SoundEngine;
+	CRef<irr::stagehand::StagehandServices> Services;
 	irr::gui::IGUIListBox* DebugConsole;
 	//! Lines printed with the debug flag before the console existed (the last 31).
 	irr::core::array<irr::core::stringw> EarlyConsoleLines;
@@ -174,12 +171,11 @@ private:
 	bool Debug;
 	bool Windowed;
 	bool InFrameCallback;
-	irr::scene::ISceneManager* CurrentSceneManager;
-	irr::scene::ITriangleSelector* CurrentWorldSelector;
-	irr::core::array<SInitializedSceneData> InitializedScenes;
+	//! Current scene manager and world selector, one record per scene started.
+	CSceneStarter Scenes;
 	irr::scene::ICameraSceneNode* PendingCamera;
-	irr::core::array<ITNVariable*> Variables;
-	irr::core::stringc ScriptHandlers[ESH_COUNT];
+	CVariableStore Variables;
+	CScriptHandlers ScriptHandlers;
 
 	irr::SIrrlichtCreationParameters CreationParameters;
 	irr::core::stringw WindowCaption;
