@@ -4,27 +4,66 @@
 #include <string>
 #include <vector>
 
+//! The 48-byte record at the very end of a published player, little-endian.
+struct SPlayerTrailer
+{
+	irr::u32 Magic = 0;
+	irr::u32 DocumentOffset = 0;
+	irr::u32 DocumentSize = 0;
+	irr::s32 WindowWidth = 0;
+	irr::s32 WindowHeight = 0;
+	irr::u32 Reserved1 = 0;
+	irr::u8 Fullscreen = 0;
+	irr::u8 DriverType = 0;
+	irr::u8 Stencilbuffer = 0;
+	irr::u8 Vsync = 0;
+	irr::u8 ZBufferBits = 0;
+	irr::u8 Bits = 0;
+	irr::u8 AntiAlias = 0;
+	irr::u8 Reserved2 = 0;
+	irr::u8 Reserved3[16] = {};
+};
+
 //! The bytes of a document, taken either from a document file or from a published
 //! player that carries the document in front of its 48-byte trailer.
 class CDocumentSource
 {
 public:
+	static const irr::u32 TrailerSize = 48;
+	static const irr::u32 TrailerMagic = 0x12349876u;
+	//! Input that is not a regular file (a pipe, a device) is read as a stream of at
+	//! most this many bytes: it cannot be read from its end.
+	static const irr::u64 StreamLimit = 1ull << 30;
+
 	//! Reads the file. A file that starts with a document magic is the document itself;
-	//! otherwise the trailer at its end names the document's range. Returns false when
-	//! the file cannot be read or holds no document.
+	//! otherwise the trailer at its end names the document's range, and only that range
+	//! is read from a regular file. Returns false when the file cannot be read or holds
+	//! no document; getError then says why in a few words.
 	bool load(const std::string& path);
 
 	const std::vector<irr::u8>& getBytes() const { return Bytes; }
 	//! True when the document came out of a published executable.
 	bool isEmbedded() const { return Embedded; }
+	//! The trailer of a published executable (valid when isEmbedded).
+	const SPlayerTrailer& getTrailer() const { return Trailer; }
+	const std::string& getError() const { return Error; }
 
-	//! Finds the document range of a published executable from its trailer; false when
-	//! there is no valid trailer or the range lies outside the file.
-	static bool findEmbeddedDocument(const std::vector<irr::u8>& file, irr::u32& offset, irr::u32& size);
+	//! Takes the trailer apart; false when the magic is wrong.
+	static bool parseTrailer(const irr::u8* bytes, SPlayerTrailer& trailer);
 	//! True when the bytes start with "drvl" or "drvL".
 	static bool hasDocumentMagic(const std::vector<irr::u8>& bytes);
 
 private:
+	//! Reads count bytes at offset into target, from the open file or the stream copy.
+	bool readRange(irr::u64 offset, irr::u64 count, std::vector<irr::u8>& target);
+	bool fail(const std::string& reason);
+
 	std::vector<irr::u8> Bytes;
 	bool Embedded = false;
+	SPlayerTrailer Trailer;
+	std::string Error;
+	int Descriptor = -1;
+	//! The whole input when it is a stream.
+	std::vector<irr::u8> Stream;
+	bool IsStream = false;
 };
