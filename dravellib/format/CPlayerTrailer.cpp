@@ -84,3 +84,15 @@ void CPlayerTrailer::encode(const SPlayerTrailer& t, irr::u8 bytes[ByteSize])
 	bytes[31] = t.Reserved2;
 	memcpy(bytes + 32, t.Reserved3, sizeof(t.Reserved3));
 }
+
+bool CPlayerTrailer::containsMagic(const irr::u8* bytes, irr::u32 count, irr::u32 from)
+{
+	for (irr::u32 p = from; p + 4 <= count; ++p)
+	{
+		const irr::u32 value = (irr::u32)bytes[p] | ((irr::u32)bytes[p + 1] << 8) | ((irr::u32)bytes[p + 2] << 16)
+			| ((irr::u32)bytes[p + 3] << 24);
+		if (value == MagicValue)
+			return true;
+	}
+	return false;
+}

@@ -23,6 +23,9 @@ public:
 	static void encode(const SPlayerTrailer& trailer, irr::u8 bytes[ByteSize]);
 
 	static bool hasMagic(const SPlayerTrailer& trailer) { return trailer.Magic == MagicValue; }
+	//! True when the magic's four bytes stand anywhere in bytes at or after from (where
+	//! a trailer cut short still shows it).
+	static bool containsMagic(const irr::u8* bytes, irr::u32 count, irr::u32 from);
 	//! The driver byte sign-extended, as the device creation sees it.
 	static irr::s32 getDriverType(const SPlayerTrailer& trailer) { return (irr::s32)(irr::s8)trailer.DriverType; }
 };

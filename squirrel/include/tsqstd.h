@@ -34,6 +34,14 @@ extern "C"
 	// Prints the CALLSTACK and LOCALS part of the report for the current stack.
 	void tsqstd_print_callstack(TsqVM* v);
 
+	// ---- Interactive sessions ------------------------------------------------------
+
+	// Compiles text typed in an interactive session and pushes its chunk closure. The
+	// chunk's top-level locals live in a session table kept by the VM, so that a local
+	// declared by one chunk is seen by the chunks compiled after it this way.
+	TsqResult tsqstd_compile_session(TsqVM* v, const char* s, TsqInteger size,
+	                                 const char* sourcename, TsqBool raiseerror);
+
 	// ---- Strings -----------------------------------------------------------------
 
 	// Formats like the script function `format`: the format string is at stack

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace tsq;
 
@@ -125,6 +128,14 @@ TsqVM* tsq_open(TsqInteger initialstack)
 	    "_add",    "_sub",  "_mul",    "_div",     "_modulo",    "_unm",
 	    "_typeof", "_get",  "_set",    "_newslot", "_delslot",   "_tostring",
 	    "_cmp",    "_call", "_cloned", "_nexti",   "_inherited", "_newmember"};
+#if defined(__GLIBC__)
+	// Scripts free memory in bursts (each collection) and allocate it again at
+	// once; growing the heap in large steps keeps the allocator from trimming
+	// and re-faulting the same pages after every collection. Untouched
+	// padding costs address space, not resident memory.
+	static const bool padded = mallopt(M_TOP_PAD, 16 << 20) != 0;
+	(void)padded;
+#endif
 	SharedState* ss = new SharedState();
 	TsqVM* v = newVM(ss, nullptr, initialstack);
 	ss->mainVM = v;

@@ -556,7 +556,11 @@ TsqInteger array_slice(TsqVM* v)
 int sortCompare(TsqVM* v, const Value& cmp, const Value& a, const Value& b)
 {
 	if (cmp.isNull())
+	{
+		if (a.type == TSQ_INTEGER && b.type == TSQ_INTEGER)
+			return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
 		return v->compare(a, b);
+	}
 	v->ensure(3);
 	v->stack[v->top++] = Value::object(TSQ_TABLE, v->root);
 	v->stack[v->top++] = a;

@@ -110,7 +110,9 @@ void CodeEmitter::openFunction(FuncState& nfs, String* name, bool isChunk)
 	nfs.p->name = name;
 	fs = &nfs;
 	addLocal(ss->thisName);
-	if (!isChunk)
+	if (isChunk)
+		fs->p->varargs = true; // the arguments a host passes to a chunk are its varargs
+	else
 		fs->p->params.push_back(ss->thisName);
 }
 
@@ -782,6 +784,14 @@ void CodeEmitter::global(ExpDesc& e, String* name)
 	e.key = stringConst(name);
 }
 
+void CodeEmitter::sessionSlot(ExpDesc& e, Table* session, String* name)
+{
+	int r = reserve(1);
+	emit(OP_LOADK, r, constIndex(Value::object(TSQ_TABLE, session)));
+	registerExp(e, r);
+	fieldByName(e, name);
+}
+
 // Frees two RK operands in reverse allocation order.
 void CodeEmitter::freeRK2(int a, int b)
 {
@@ -1053,6 +1063,7 @@ bool CodeEmitter::foldConstants(int op, ExpDesc& a, const ExpDesc& b)
 {
 	if (!((a.k == E_INT || a.k == E_FLOAT) && (b.k == E_INT || b.k == E_FLOAT)))
 		return false;
+	a.fromConstant = false;
 	if (a.k == E_INT && b.k == E_INT)
 	{
 		uint32_t x = (uint32_t)a.ival, y = (uint32_t)b.ival;

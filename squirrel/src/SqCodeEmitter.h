@@ -46,7 +46,8 @@ struct ExpDesc
 	TsqInteger ival = 0;
 	TsqFloat fval = 0;
 	String* sval = nullptr;
-	bool droppable = false; // E_RELOC that only copies a value (assignment result)
+	bool droppable = false;    // E_RELOC that only copies a value (assignment result)
+	bool fromConstant = false; // the value of a `const` or enum member named in the source
 
 	bool isConstant() const { return k >= E_NULL && k <= E_STR; }
 };
@@ -205,6 +206,8 @@ public:
 	void thisExp(ExpDesc& e);
 	void rootExp(ExpDesc& e);
 	void global(ExpDesc& e, String* name);
+	// The slot `name` of a table known when compiling (an interactive session's locals).
+	void sessionSlot(ExpDesc& e, Table* session, String* name);
 	// R[obj][key]: `obj` is put in a register first (as toAnyReg would).
 	void field(ExpDesc& obj, ExpDesc& key);
 	void fieldByName(ExpDesc& obj, String* name);

@@ -9,6 +9,9 @@ namespace tsq
 namespace
 {
 
+// Collections never come closer together than this many allocated bytes.
+const size_t MIN_THRESHOLD = 2u << 20;
+
 inline void markValue(std::vector<GCObj*>& gray, const Value& v)
 {
 	if (v.isRef() && v.o && !v.o->marked)
@@ -260,23 +263,9 @@ int Collector::collect(SharedState& ss)
 		gray.pop_back();
 		live += traverse(gray, o);
 	}
-	// weak references to dying objects read as null from now on
-	for (GCObj* o = objects; o; o = o->gcnext)
-	{
-		if (!o->marked && o->weak)
-		{
-			if (o->weak->marked)
-				o->weak->target = Value();
-			o->weak = nullptr;
-		}
-		if (!o->marked && o->otype == TSQ_WEAKREF)
-		{
-			WeakRef* w = (WeakRef*)o;
-			if (w->target.isRef() && w->target.o && w->target.o->weak == w)
-				w->target.o->weak = nullptr;
-		}
-	}
-	ss.strings.sweep();
+	// one pass over the heap: unmarked objects are unlinked, weak references
+	// to them read null from now on, dead weak references let go of their
+	// targets; the dead are freed only once the pass is over
 	int freed = 0;
 	GCObj** pp = &objects;
 	std::vector<GCObj*> dead;
@@ -285,6 +274,19 @@ int Collector::collect(SharedState& ss)
 		GCObj* o = *pp;
 		if (!o->marked)
 		{
+			if (o->weak)
+			{
+				o->weak->target = Value();
+				o->weak = nullptr;
+			}
+			if (o->otype == TSQ_STRING)
+				ss.strings.remove((String*)o);
+			else if (o->otype == TSQ_WEAKREF)
+			{
+				WeakRef* w = (WeakRef*)o;
+				if (w->target.isRef() && w->target.o && w->target.o->weak == w)
+					w->target.o->weak = nullptr;
+			}
 			*pp = o->gcnext;
 			dead.push_back(o);
 		}
@@ -304,7 +306,8 @@ int Collector::collect(SharedState& ss)
 	objectCount -= freed;
 	liveBytes = live;
 	allocated = 0;
-	threshold = live / 2 > (size_t)(1 << 20) ? live / 2 : (size_t)(1 << 20);
+	size_t pace = live / 2;
+	threshold = pace > MIN_THRESHOLD ? pace : MIN_THRESHOLD;
 	collecting = false;
 	return freed;
 }

@@ -9,13 +9,14 @@
 namespace tsq
 {
 
-CompileResult compileChunk(TsqVM* v, TsqLexReadFn readfn, void* up, const char* source)
+CompileResult compileChunk(TsqVM* v, TsqLexReadFn readfn, void* up, const char* source,
+                           Table* session)
 {
 	CompileResult res;
 	std::unique_ptr<Parser> parser;
 	try
 	{
-		parser.reset(new Parser(v->ss, readfn, up, source));
+		parser.reset(new Parser(v->ss, readfn, up, source, session));
 		res.proto = parser->compileChunk();
 	}
 	catch (CompileError& e)
@@ -24,8 +25,9 @@ CompileResult compileChunk(TsqVM* v, TsqLexReadFn readfn, void* up, const char* 
 		res.error = e.msg;
 		if (parser)
 		{
-			res.line = parser->lex.tokLine;
-			res.column = parser->lex.tokColumn;
+			// where the lexer stopped: the last character read
+			res.line = parser->lex.line;
+			res.column = parser->lex.column - 1;
 		}
 	}
 	catch (std::bad_alloc&)

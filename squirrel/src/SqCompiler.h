@@ -16,7 +16,10 @@ struct CompileResult
 	int column = 0;
 };
 
-// Compiles a whole chunk; constants and enums go to the VM's const table.
-CompileResult compileChunk(TsqVM* v, TsqLexReadFn readfn, void* up, const char* source);
+// Compiles a whole chunk; constants and enums go to the VM's const table. With a
+// session table, the chunk's top-level locals are slots of that table, so that they
+// reach the chunks compiled after it with the same table (an interactive session).
+CompileResult compileChunk(TsqVM* v, TsqLexReadFn readfn, void* up, const char* source,
+                           Table* session = nullptr);
 
 } // namespace tsq

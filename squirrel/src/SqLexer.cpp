@@ -517,6 +517,8 @@ void Lexer::readString(int delim, bool verbatim)
 	readChar();
 	for (;;)
 	{
+		if (sval.size() > MAX_LITERAL_LENGTH)
+			error("string literal too long");
 		if (cur == delim)
 		{
 			readChar();
@@ -673,7 +675,7 @@ void Lexer::readNumber()
 			readChar();
 		}
 		if (!isdigit(cur))
-			error("invalid numeric format");
+			error("exponent expected");
 		while (isdigit(cur))
 		{
 			digits.push_back((char)cur);

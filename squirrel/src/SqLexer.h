@@ -85,6 +85,9 @@ struct CompileError
 	std::string msg;
 };
 
+// The longest string literal, as long as the longest string a script can build.
+const size_t MAX_LITERAL_LENGTH = (size_t)1 << 26;
+
 class Lexer
 {
 public:

@@ -83,13 +83,51 @@ struct FuncProto : GCObj
 	FuncProto() : GCObj(TSQ_FUNCPROTO) {}
 };
 
+// A fixed number of values stored elsewhere (in the owner's allocation).
+// Assignment copies the values of a span of the same length.
+struct ValueSpan
+{
+	Value* data = nullptr;
+	uint32_t n = 0;
+	size_t size() const { return n; }
+	bool empty() const { return n == 0; }
+	Value& operator[](size_t i) { return data[i]; }
+	const Value& operator[](size_t i) const { return data[i]; }
+	Value* begin() { return data; }
+	Value* end() { return data + n; }
+	const Value* begin() const { return data; }
+	const Value* end() const { return data + n; }
+	ValueSpan& operator=(const ValueSpan& o)
+	{
+		for (uint32_t i = 0; i < n && i < o.n; ++i)
+			data[i] = o.data[i];
+		return *this;
+	}
+};
+
+// Free variables and default parameter values live in the same allocation as
+// the closure: creating one is a single allocation (see newClosure).
 struct Closure : GCObj
 {
 	FuncProto* proto = nullptr;
 	WeakRef* env = nullptr; // bound environment, held weakly
-	std::vector<Value> outers;
-	std::vector<Value> defaults;
+	ValueSpan outers;
+	ValueSpan defaults;
 	Closure() : GCObj(TSQ_CLOSURE) {}
+	~Closure() override
+	{
+		for (Value& x : outers)
+			x.~Value();
+		for (Value& x : defaults)
+			x.~Value();
+	}
+
+	static void* operator new(size_t size, size_t values)
+	{
+		return ::operator new(size + values * sizeof(Value));
+	}
+	static void operator delete(void* p) { ::operator delete(p); }
+	static void operator delete(void* p, size_t) { ::operator delete(p); }
 };
 
 struct NativeClosure : GCObj

@@ -1,6 +1,8 @@
 #include "SqParser.h"
 #include "SqState.h"
 
+#include <algorithm>
+
 namespace tsq
 {
 
@@ -65,8 +67,9 @@ Parser::DepthGuard::DepthGuard(Parser* p) : p(p)
 		p->error("expression or statement nested too deeply");
 }
 
-Parser::Parser(SharedState* ss, TsqLexReadFn readfn, void* up, const char* source)
-    : lex(readfn, up), ss(ss), em(ss, ss->intern(source ? source : "unnamedbuffer"))
+Parser::Parser(SharedState* ss, TsqLexReadFn readfn, void* up, const char* source, Table* session)
+    : lex(readfn, up), ss(ss), em(ss, ss->intern(source ? source : "unnamedbuffer")),
+      session(session)
 {
 }
 
@@ -149,8 +152,16 @@ void Parser::block()
 	expect('{');
 	int level = em.blockStart();
 	statements();
-	expect('}');
+	closeBlock();
 	em.blockEnd(level);
+}
+
+// The `}` of a block of statements; at the end of the text a statement was expected.
+void Parser::closeBlock()
+{
+	if (lex.tok == TK_EOF)
+		error("expression expected");
+	expect('}');
 }
 
 // A statement in its own scope (loop bodies, branches).
@@ -164,7 +175,18 @@ void Parser::scopedStatement()
 void Parser::statement()
 {
 	DepthGuard guard(this);
+	struct StatementLevel
+	{
+		int& d;
+		explicit StatementLevel(int& d) : d(d) { ++d; }
+		~StatementLevel() { --d; }
+	} level(statementDepth);
 	em.statementStart(lex.tokLine);
+	if (lex.tok == TK_LOCAL && session && statementDepth == 1 && !em.current()->parent)
+	{
+		sessionLocalStatement();
+		return;
+	}
 	switch (lex.tok)
 	{
 	case ';':
@@ -424,7 +446,7 @@ void Parser::switchStatement()
 		statements();
 		em.blockEnd(bl);
 	}
-	expect('}');
+	closeBlock();
 	int end = em.label();
 	em.endLoop(end, end);
 	em.blockEnd(level);
@@ -470,6 +492,55 @@ void Parser::localStatement()
 			break;
 		next();
 	}
+}
+
+// A top-level `local` of an interactive session: each name becomes a slot of the
+// session table, assigned like `name <- value`.
+void Parser::sessionLocalStatement()
+{
+	next();
+	bool isFunction = lex.tok == TK_FUNCTION;
+	if (isFunction)
+		next();
+	for (;;)
+	{
+		String* name = expectIdentifier();
+		if (std::find(sessionDeclared.begin(), sessionDeclared.end(), name) ==
+		    sessionDeclared.end())
+			sessionDeclared.push_back(name);
+		ExpDesc target;
+		em.sessionSlot(target, session, name);
+		SlotOperands so = em.beginAssign(target);
+		ExpDesc value;
+		if (isFunction)
+			functionBody(value, name, false);
+		else if (lex.tok == '=')
+		{
+			next();
+			expr(value);
+		}
+		else
+			value.k = E_NULL;
+		em.finishAssign(target, so, value, true);
+		em.discardExp(target);
+		if (isFunction || lex.tok != ',')
+			break;
+		next();
+	}
+}
+
+// A name declared as a local earlier in the session (by this chunk or a previous one),
+// seen from the chunk's own top level.
+bool Parser::sessionLocal(String* name, ExpDesc& e)
+{
+	if (!session || em.current()->parent)
+		return false;
+	Value ignored;
+	if (std::find(sessionDeclared.begin(), sessionDeclared.end(), name) == sessionDeclared.end() &&
+	    !session->get(Value::object(TSQ_STRING, name), ignored))
+		return false;
+	em.sessionSlot(e, session, name);
+	return true;
 }
 
 void Parser::returnStatement()
@@ -528,6 +599,8 @@ void Parser::classStatement()
 	}
 	else
 	{
+		if (lex.tok != TK_IDENTIFIER && lex.tok != TK_CONSTRUCTOR)
+			error("invalid class name");
 		String* name = expectIdentifier();
 		if (!em.resolveLocal(name, target) || target.k != E_LOCAL)
 		{
@@ -681,7 +754,8 @@ void Parser::checkAssignable(const ExpDesc& e, bool newslot)
 	case E_ENV:
 		return;
 	default:
-		error("can't assign expression");
+		// a constant's name reads like a variable but is replaced by its value
+		error(e.fromConstant ? "free variables cannot be modified" : "can't assign expression");
 	}
 }
 
@@ -855,13 +929,15 @@ void Parser::postfix(ExpDesc& e)
 		case TK_PLUSPLUS:
 		case TK_MINUSMINUS:
 		{
-			if (lex.newlineBefore)
+			// only a variable or slot takes a postfix ++/--, and nothing follows it
+			if (lex.newlineBefore ||
+				!(e.k == E_LOCAL || e.k == E_FIELD || e.k == E_ENV || e.k == E_OUTER))
 				return;
 			int op = lex.tok;
 			next();
 			checkAssignable(e, false);
 			em.postIncrement(e, op == TK_PLUSPLUS ? 1 : -1);
-			break;
+			return;
 		}
 		default:
 			return;
@@ -880,15 +956,12 @@ void Parser::callExpr(ExpDesc& e)
 		expr(a);
 		em.toNextReg(a);
 		++nargs;
+		// arguments may be separated by commas or just follow each other, as in arrays
 		if (lex.tok == ',')
 		{
 			next();
 			if (lex.tok == ')')
 				error("expression expected, found ')'");
-		}
-		else if (lex.tok != ')')
-		{
-			error("expected ')'");
 		}
 	}
 	next();
@@ -897,7 +970,7 @@ void Parser::callExpr(ExpDesc& e)
 
 void Parser::identifier(ExpDesc& e, String* name)
 {
-	if (em.resolveLocal(name, e))
+	if (em.resolveLocal(name, e) || sessionLocal(name, e))
 		return;
 	Value c;
 	if (ss->consts && ss->consts->get(Value::object(TSQ_STRING, name), c))
@@ -912,6 +985,7 @@ void Parser::identifier(ExpDesc& e, String* name)
 				error("invalid constant [" + std::string(name->data) + "." + member->data + "]");
 			c = mv;
 		}
+		e.fromConstant = true;
 		switch (c.type)
 		{
 		case TSQ_INTEGER:

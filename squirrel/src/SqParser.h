@@ -13,7 +13,8 @@ struct SharedState;
 class Parser
 {
 public:
-	Parser(SharedState* ss, TsqLexReadFn readfn, void* up, const char* source);
+	Parser(SharedState* ss, TsqLexReadFn readfn, void* up, const char* source,
+	       Table* session = nullptr);
 
 	// Compiles a whole chunk; constants and enums go to the shared const table.
 	FuncProto* compileChunk();
@@ -37,6 +38,7 @@ private:
 
 	void statements();
 	void block();
+	void closeBlock();
 	void scopedStatement();
 	void statement();
 	int condJumpFalse();
@@ -71,9 +73,15 @@ private:
 	void classBody(ExpDesc& e);
 	void functionBody(ExpDesc& e, String* name, bool isLambda);
 
+	bool sessionLocal(String* name, ExpDesc& e);
+	void sessionLocalStatement();
+
 	SharedState* ss;
 	CodeEmitter em;
 	int depth = 0;
+	int statementDepth = 0;
+	Table* session;                       // slots of an interactive session's locals
+	std::vector<String*> sessionDeclared; // session locals declared by this chunk
 };
 
 } // namespace tsq

@@ -17,16 +17,36 @@ uint32_t keyHashOf(const char* s, size_t len)
 	return h;
 }
 
-// Hashes 8 bytes per step; the tail is mixed in byte by byte.
+// Hashes 8 bytes per step in four independent lanes (so long strings hash at
+// memory speed), then the remaining words and the tail byte by byte.
 static uint32_t internHash(const char* s, size_t len)
 {
+	const uint64_t k = 0xFF51AFD7ED558CCDULL;
 	uint64_t h = 0x9E3779B97F4A7C15ULL ^ (uint64_t)len;
 	size_t i = 0;
+	if (len >= 64)
+	{
+		uint64_t l0 = h, l1 = h ^ 0x1234567ULL, l2 = h ^ 0x89ABCDEFULL, l3 = h ^ 0xDEADBEEFULL;
+		for (; i + 32 <= len; i += 32)
+		{
+			uint64_t w[4];
+			memcpy(w, s + i, 32);
+			l0 = (l0 ^ w[0]) * k;
+			l1 = (l1 ^ w[1]) * k;
+			l2 = (l2 ^ w[2]) * k;
+			l3 = (l3 ^ w[3]) * k;
+			l0 ^= l0 >> 32;
+			l1 ^= l1 >> 32;
+			l2 ^= l2 >> 32;
+			l3 ^= l3 >> 32;
+		}
+		h = ((l0 * 31 + l1) * 31 + l2) * 31 + l3;
+	}
 	for (; i + 8 <= len; i += 8)
 	{
 		uint64_t w;
 		memcpy(&w, s + i, 8);
-		h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+		h = (h ^ w) * k;
 		h ^= h >> 32;
 	}
 	for (; i < len; ++i)
@@ -92,23 +112,15 @@ String* StringTable::intern(Collector& gc, const char* s, size_t len)
 	return str;
 }
 
-void StringTable::sweep()
+void StringTable::remove(String* str)
 {
-	for (uint32_t i = 0; i < cap; ++i)
+	String** pp = &buckets[str->hash & (cap - 1)];
+	while (*pp && *pp != str)
+		pp = &(*pp)->hnext;
+	if (*pp)
 	{
-		String** pp = &buckets[i];
-		while (*pp)
-		{
-			if (!(*pp)->marked)
-			{
-				*pp = (*pp)->hnext;
-				--count;
-			}
-			else
-			{
-				pp = &(*pp)->hnext;
-			}
-		}
+		*pp = str->hnext;
+		--count;
 	}
 }
 

@@ -44,8 +44,8 @@ public:
 	// Returns the string with these bytes, creating it (tracked by `gc`)
 	// when it does not exist yet.
 	String* intern(Collector& gc, const char* s, size_t len);
-	// Unlinks every string the collector did not mark; they are freed by it.
-	void sweep();
+	// Unlinks a string the collector is about to free.
+	void remove(String* str);
 	// Forgets every string (their objects are freed by the collector).
 	void clear();
 

@@ -116,7 +116,8 @@ namespace tsq
 {
 
 // Sets up a script frame for `cl` whose `this` is at stack[base].
-static void enterScript(TsqVM* v, Closure* cl, int base, int nargs, int target, uint8_t flags)
+static inline __attribute__((always_inline)) void enterScript(TsqVM* v, Closure* cl, int base,
+                                                              int nargs, int target, uint8_t flags)
 {
 	FuncProto* p = cl->proto;
 	if ((int)v->frames.size() >= v->frameLimit())
@@ -1507,11 +1508,17 @@ namespace tsq
 
 Closure* newClosure(SharedState* ss, FuncProto* p)
 {
-	Closure* cl = ss->track(new Closure());
+	uint32_t nouters = (uint32_t)p->outers.size(), ndefaults = (uint32_t)p->ndefaults;
+	Closure* cl = new (nouters + ndefaults) Closure();
+	Value* values = reinterpret_cast<Value*>(cl + 1);
+	for (uint32_t k = 0; k < nouters + ndefaults; ++k)
+		new (&values[k]) Value();
+	cl->outers.data = values;
+	cl->outers.n = nouters;
+	cl->defaults.data = values + nouters;
+	cl->defaults.n = ndefaults;
 	cl->proto = p;
-	cl->outers.resize(p->outers.size());
-	cl->defaults.resize((size_t)p->ndefaults);
-	return cl;
+	return ss->track(cl, sizeof(Closure) + (nouters + ndefaults) * sizeof(Value));
 }
 
 } // namespace tsq

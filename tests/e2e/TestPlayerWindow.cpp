@@ -185,7 +185,9 @@ TEST(PlayerWindow, WindowDestroyedFromOutsideEndsThePlayerCleanly)
 		const std::string window = findWindowOf(published);
 		ASSERT_FALSE(window.empty());
 		if (c.Focused)
+		{
 			EXPECT_EQ(0, runCommand("xdotool windowfocus --sync " + window).Status);
+		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		expectEndOnWindowClose(player, window);
 		const std::string text = readText(errors.Path);

@@ -1,18 +1,25 @@
-// The inspector run on a document holding every record kind, written with our own
-// writer: its JSON must describe what was written, for the bare document and for the
-// same document inside a published executable.
-#include "SceneTestSupport.h"
+// The inspector run as a process on documents written with our own writer: its JSON
+// must describe what was written, for the bare document and for the same document
+// inside a published executable, including node records whose type has no class; and
+// its command line and failures must end with a clear line and the right status.
+#include "nodes/CDravelCameraSceneNode.h"
 #include "document/CDravelDocument.h"
 #include "nodes/CDravelMeshSceneNode.h"
-#include "nodes/CDravelSkyBoxSceneNode.h"
-#include "nodes/CDravelCameraSceneNode.h"
 #include "nodes/CDravelMetaDataContainer.h"
-#include "nodes/IDravelMetaDataEntry.h"
+#include "nodes/CDravelNodeFactory.h"
+#include "nodes/CDravelSkyBoxSceneNode.h"
 #include "engine/CSkinnedMeshRanges.h"
+#include "nodes/IDravelMetaDataEntry.h"
+#include "SceneTestSupport.h"
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace irr;
@@ -20,180 +27,268 @@ using nlohmann::json;
 
 namespace
 {
-	std::vector<u8> pngBytes()
-	{
-		video::IVideoDriver* driver = sceneTestDevice()->getVideoDriver();
-		video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
-		image->fill(video::SColor(255, 200, 100, 50));
-		std::vector<u8> buffer(4096);
-		io::IWriteFile* out = sceneTestDevice()->getFileSystem()->createMemoryWriteFile(
-			buffer.data(), (s32)buffer.size(), "image.png", false);
-		EXPECT_TRUE(driver->writeImageToFile(image, out));
-		buffer.resize((size_t)out->getPos());
-		out->drop();
-		image->drop();
-		return buffer;
-	}
-
-	std::vector<u8> skinnedMeshBytes()
-	{
-		scene::ISkinnedMesh* mesh = sceneTestDevice()->getSceneManager()->createSkinnedMesh();
-		scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
-		buffer->Vertices_Standard.push_back(video::S3DVertex());
-		buffer->Indices.push_back(0);
-		scene::ISkinnedMesh::SJoint* hip = mesh->addJoint(0);
-		hip->Name = "Hip";
-		scene::ISkinnedMesh::SJoint* knee = mesh->addJoint(hip);
-		knee->Name = "Knee";
-		scene::ISkinnedMesh::SPositionKey* key = mesh->addPositionKey(knee);
-		key->frame = 10.f;
-		key->position = core::vector3df(0, 1, 0);
-		mesh->finalize();
-		scene::CSkinnedMeshRanges::getForMesh(mesh)->addRange("Walk", 0.f, 10.f);
-
-		CDravelSerializer w;
-		w.writeSkinnedMesh(mesh);
-		mesh->drop();
-		scene::CSkinnedMeshRanges::releaseUnused();
-		return w.getBytes();
-	}
-
-	scene::SMesh* createBufferMesh(u32 buffers, video::ITexture* texture)
-	{
-		scene::SMesh* mesh = new scene::SMesh();
-		for (u32 i = 0; i < buffers; ++i)
-		{
-			scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
-			for (u32 v = 0; v < 3 + i; ++v)
-				buffer->Vertices.push_back(video::S3DVertex((f32)v, 0, 0, 0, 1, 0, video::SColor(0xFFFFFFFF), 0, 0));
-			for (u32 k = 0; k < 3; ++k)
-				buffer->Indices.push_back((u16)k);
-			buffer->Material.setTexture(0, texture);
-			buffer->recalculateBoundingBox();
-			mesh->addMeshBuffer(buffer);
-			buffer->drop();
-		}
-		mesh->recalculateBoundingBox();
-		return mesh;
-	}
-
-	//! A 3D scene with every node kind we have, a panorama, settings, script and archive.
-	std::vector<u8> writeFullDocument()
-	{
-		IrrlichtDevice* device = sceneTestDevice();
-		video::IVideoDriver* driver = device->getVideoDriver();
-		video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
-		video::ITexture* brick = driver->addTexture("tex/brick.png", image);
-		image->drop();
-
-		CDravelDocument* document = new CDravelDocument(device, 0);
-		SDocumentSettings settings;
-		settings.Caption = "Inspector test";
-		settings.Ints21[2] = 33;
-		settings.Flags36[3] = true;
-		settings.Text35 = "thirty-five";
-		document->setSettings(settings);
-		document->setScriptText("function start() {}");
-
-		scene::ISceneManager* smgr = device->getSceneManager()->createNewSceneManager(false);
-		smgr->setAmbientLight(video::SColorf(0.5f, 0.25f, 0.f, 1.f));
-		CDravel3DScene* world = new CDravel3DScene(smgr);
-		world->setName("World");
-		world->setBackgroundColor(video::SColor(0x40102030));
-		world->setDefaultView(core::vector3df(1, 2, 3), core::vector3df(4, 5, 6));
-		CDravel3DScene::SParameters params;
-		params.P3 = 77;
-		world->setParameters(params);
-
-		CDravelMeshSceneNode* mesh = new CDravelMeshSceneNode(0, smgr->getRootSceneNode(), smgr, 7,
-			core::vector3df(10, 0, -10), core::vector3df(0, 45, 0), core::vector3df(2, 2, 2));
-		mesh->setName("Floor");
-		scene::SMesh* geometry = createBufferMesh(2, brick);
-		mesh->setOwnedMesh(geometry);
-		geometry->drop();
-		mesh->getMaterial(1).Lighting = false;
-		mesh->setCollision(false);
-		IDravelMetaDataEntry* entry = mesh->getMetaDataContainer()->createEntry(0);
-		mesh->getMetaDataContainer()->addEntry(entry);
-		entry->drop();
-
-		CDravelCameraSceneNode* camera = new CDravelCameraSceneNode(0, mesh, smgr, 8, core::vector3df(0, 5, 0),
-			core::vector3df(0, 0, 50));
-		camera->setName("Eye");
-		camera->setActive(true);
-		camera->setFOV(1.f);
-		camera->setNearValue(0.5f);
-		camera->setFarValue(500.f);
-		CDravelSkyBoxSceneNode* sky = new CDravelSkyBoxSceneNode(0, smgr->getRootSceneNode(), smgr, 9);
-		sky->setVisible(false);
-		camera->drop();
-		mesh->drop();
-		sky->drop();
-		smgr->drop();
-		document->addScene(world);
-		world->drop();
-
-		scene::ISceneManager* panoramaManager = device->getSceneManager()->createNewSceneManager(false);
-		CDravelPanoramaScene* panorama = new CDravelPanoramaScene(panoramaManager);
-		panoramaManager->drop();
-		panorama->setName("Pano");
-		panorama->R1 = 5;
-		document->addScene(panorama);
-		panorama->drop();
-		document->setStartSceneIndex(1);
-
-		const std::vector<u8> png = pngBytes();
-		document->addEmbeddedFile(CDravelDocument::EEK_TEXTURE, "tex/brick.png", png.data(), (u32)png.size());
-		const u8 sound[] = { 1, 2, 3, 4 };
-		document->addEmbeddedFile(CDravelDocument::EEK_SOUND, "sfx/beep.wav", sound, sizeof(sound));
-		const std::vector<u8> man = skinnedMeshBytes();
-		document->addEmbeddedFile(CDravelDocument::EEK_SKINNED_MESH, "models/man.x", man.data(), (u32)man.size());
-
-		CDravelSerializer writer;
-		document->save(&writer);
-		document->drop();
-		driver->removeTexture(brick);
-		return writer.getBytes();
-	}
-
-	std::string writeTempFile(const std::vector<u8>& bytes, const char* suffix)
-	{
-		std::string path = std::string(::testing::TempDir()) + "tenvara_inspect_" + std::to_string(getpid()) + suffix;
-		std::ofstream out(path, std::ios::binary);
-		out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-		return path;
-	}
-
-	json runInspector(const std::string& path)
-	{
-		const std::string command = std::string(TENVARA_BIN_DIR) + "/tenvara-inspect '" + path + "'";
-		FILE* pipe = popen(command.c_str(), "r");
-		EXPECT_TRUE(pipe);
-		std::string output;
-		char chunk[4096];
-		size_t got;
-		while (pipe && (got = fread(chunk, 1, sizeof(chunk), pipe)) > 0)
-			output.append(chunk, got);
-		const int status = pipe ? pclose(pipe) : -1;
-		EXPECT_EQ(status, 0) << output;
-		return json::parse(output, nullptr, false);
-	}
-
-	void appendTrailer(std::vector<u8>& file, u32 offset, u32 size)
-	{
-		const u32 fields[3] = { 0x12349876u, offset, size };
-		const u8* raw = (const u8*)fields;
-		file.insert(file.end(), raw, raw + sizeof(fields));
-		file.resize(file.size() + 48 - sizeof(fields), 0);
-	}
+std::vector<u8> pngBytes()
+{
+	video::IVideoDriver* driver = sceneTestDevice()->getVideoDriver();
+	video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
+	image->fill(video::SColor(255, 200, 100, 50));
+	std::vector<u8> buffer(4096);
+	io::IWriteFile* out = sceneTestDevice()->getFileSystem()->createMemoryWriteFile(
+	    buffer.data(), (s32)buffer.size(), "image.png", false);
+	EXPECT_TRUE(driver->writeImageToFile(image, out));
+	buffer.resize((size_t)out->getPos());
+	out->drop();
+	image->drop();
+	return buffer;
 }
+
+std::vector<u8> skinnedMeshBytes()
+{
+	scene::ISkinnedMesh* mesh = sceneTestDevice()->getSceneManager()->createSkinnedMesh();
+	scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
+	buffer->Vertices_Standard.push_back(video::S3DVertex());
+	buffer->Indices.push_back(0);
+	scene::ISkinnedMesh::SJoint* hip = mesh->addJoint(0);
+	hip->Name = "Hip";
+	scene::ISkinnedMesh::SJoint* knee = mesh->addJoint(hip);
+	knee->Name = "Knee";
+	scene::ISkinnedMesh::SPositionKey* key = mesh->addPositionKey(knee);
+	key->frame = 10.f;
+	key->position = core::vector3df(0, 1, 0);
+	mesh->finalize();
+	scene::CSkinnedMeshRanges::getForMesh(mesh)->addRange("Walk", 0.f, 10.f);
+
+	CDravelSerializer w;
+	w.writeSkinnedMesh(mesh);
+	mesh->drop();
+	scene::CSkinnedMeshRanges::releaseUnused();
+	return w.getBytes();
+}
+
+scene::SMesh* createBufferMesh(u32 buffers, video::ITexture* texture)
+{
+	scene::SMesh* mesh = new scene::SMesh();
+	for (u32 i = 0; i < buffers; ++i)
+	{
+		scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
+		for (u32 v = 0; v < 3 + i; ++v)
+			buffer->Vertices.push_back(
+			    video::S3DVertex((f32)v, 0, 0, 0, 1, 0, video::SColor(0xFFFFFFFF), 0, 0));
+		for (u32 k = 0; k < 3; ++k)
+			buffer->Indices.push_back((u16)k);
+		buffer->Material.setTexture(0, texture);
+		buffer->recalculateBoundingBox();
+		mesh->addMeshBuffer(buffer);
+		buffer->drop();
+	}
+	mesh->recalculateBoundingBox();
+	return mesh;
+}
+
+//! A 3D scene with every node kind we have, a panorama, settings, script and archive.
+std::vector<u8> writeFullDocument()
+{
+	IrrlichtDevice* device = sceneTestDevice();
+	video::IVideoDriver* driver = device->getVideoDriver();
+	video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
+	video::ITexture* brick = driver->addTexture("tex/brick.png", image);
+	image->drop();
+
+	CDravelDocument* document = new CDravelDocument(device, 0);
+	SDocumentSettings settings;
+	settings.Caption = "Inspector test";
+	settings.Ints21[2] = 33;
+	settings.Flags36[3] = true;
+	settings.Text35 = "thirty-five";
+	document->setSettings(settings);
+	document->setScriptText("function start() {}");
+
+	scene::ISceneManager* smgr = device->getSceneManager()->createNewSceneManager(false);
+	smgr->setAmbientLight(video::SColorf(0.5f, 0.25f, 0.f, 1.f));
+	CDravel3DScene* world = new CDravel3DScene(smgr);
+	world->setName("World");
+	world->setBackgroundColor(video::SColor(0x40102030));
+	world->setDefaultView(core::vector3df(1, 2, 3), core::vector3df(4, 5, 6));
+	CDravel3DScene::SParameters params;
+	params.P3 = 77;
+	world->setParameters(params);
+
+	CDravelMeshSceneNode* mesh =
+	    new CDravelMeshSceneNode(0, smgr->getRootSceneNode(), smgr, 7, core::vector3df(10, 0, -10),
+	                             core::vector3df(0, 45, 0), core::vector3df(2, 2, 2));
+	mesh->setName("Floor");
+	scene::SMesh* geometry = createBufferMesh(2, brick);
+	mesh->setOwnedMesh(geometry);
+	geometry->drop();
+	mesh->getMaterial(1).Lighting = false;
+	mesh->setCollision(false);
+	IDravelMetaDataEntry* entry = mesh->getMetaDataContainer()->createEntry(0);
+	mesh->getMetaDataContainer()->addEntry(entry);
+	entry->drop();
+
+	CDravelCameraSceneNode* camera = new CDravelCameraSceneNode(
+	    0, mesh, smgr, 8, core::vector3df(0, 5, 0), core::vector3df(0, 0, 50));
+	camera->setName("Eye");
+	camera->setActive(true);
+	camera->setFOV(1.f);
+	camera->setNearValue(0.5f);
+	camera->setFarValue(500.f);
+	CDravelSkyBoxSceneNode* sky = new CDravelSkyBoxSceneNode(0, smgr->getRootSceneNode(), smgr, 9);
+	sky->setVisible(false);
+	camera->drop();
+	mesh->drop();
+	sky->drop();
+	smgr->drop();
+	document->addScene(world);
+	world->drop();
+
+	scene::ISceneManager* panoramaManager = device->getSceneManager()->createNewSceneManager(false);
+	CDravelPanoramaScene* panorama = new CDravelPanoramaScene(panoramaManager);
+	panoramaManager->drop();
+	panorama->setName("Pano");
+	panorama->R1 = 5;
+	document->addScene(panorama);
+	panorama->drop();
+	document->setStartSceneIndex(1);
+
+	const std::vector<u8> png = pngBytes();
+	document->addEmbeddedFile(CDravelDocument::EEK_TEXTURE, "tex/brick.png", png.data(),
+	                          (u32)png.size());
+	const u8 sound[] = {1, 2, 3, 4};
+	document->addEmbeddedFile(CDravelDocument::EEK_SOUND, "sfx/beep.wav", sound, sizeof(sound));
+	const std::vector<u8> man = skinnedMeshBytes();
+	document->addEmbeddedFile(CDravelDocument::EEK_SKINNED_MESH, "models/man.x", man.data(),
+	                          (u32)man.size());
+
+	CDravelSerializer writer;
+	document->save(&writer);
+	document->drop();
+	driver->removeTexture(brick);
+	return writer.getBytes();
+}
+
+std::string writeTempFile(const std::vector<u8>& bytes, const char* suffix)
+{
+	std::string path =
+	    std::string(::testing::TempDir()) + "tenvara_inspect_" + std::to_string(getpid()) + suffix;
+	std::ofstream out(path, std::ios::binary);
+	out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+	return path;
+}
+
+struct SRun
+{
+	int Status = -1;
+	std::string Out;
+	std::string Err;
+};
+
+//! Runs a shell command; its exit status, standard output and standard error.
+SRun runCommand(const std::string& command)
+{
+	const std::string errPath =
+	    std::string(::testing::TempDir()) + "tenvara_inspect_err_" + std::to_string(getpid());
+	SRun run;
+	FILE* pipe = popen((command + " 2>'" + errPath + "'").c_str(), "r");
+	EXPECT_TRUE(pipe);
+	if (!pipe)
+		return run;
+	char chunk[4096];
+	size_t got;
+	while ((got = fread(chunk, 1, sizeof(chunk), pipe)) > 0)
+		run.Out.append(chunk, got);
+	const int status = pclose(pipe);
+	run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	std::ifstream err(errPath, std::ios::binary);
+	run.Err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+	std::remove(errPath.c_str());
+	return run;
+}
+
+std::string inspectorCommand(const std::string& arguments)
+{
+	return std::string(TENVARA_BIN_DIR) + "/tenvara-inspect " + arguments;
+}
+
+json runInspector(const std::string& path)
+{
+	const SRun run = runCommand(inspectorCommand("'" + path + "'"));
+	EXPECT_EQ(run.Status, 0) << run.Err;
+	EXPECT_EQ(run.Err, "");
+	return json::parse(run.Out, nullptr, false);
+}
+
+struct STrailerFields
+{
+	u32 Offset = 0;
+	u32 Size = 0;
+	s32 Width = 640;
+	s32 Height = 480;
+	u32 Reserved1 = 0;
+	u8 Flags[8] = {0, 5, 0, 0, 16, 16, 0, 0xFF};
+};
+
+void appendTrailer(std::vector<u8>& file, const STrailerFields& t)
+{
+	const u32 words[6] = {0x12349876u, t.Offset, t.Size, (u32)t.Width, (u32)t.Height, t.Reserved1};
+	const u8* raw = (const u8*)words;
+	file.insert(file.end(), raw, raw + sizeof(words));
+	file.insert(file.end(), t.Flags, t.Flags + sizeof(t.Flags));
+	file.resize(file.size() + 16, 0);
+}
+
+void appendTrailer(std::vector<u8>& file, u32 offset, u32 size)
+{
+	STrailerFields fields;
+	fields.Offset = offset;
+	fields.Size = size;
+	appendTrailer(file, fields);
+}
+
+//! A fake executable carrying the document in front of a trailer.
+std::vector<u8> publish(const std::vector<u8>& document, STrailerFields fields = STrailerFields())
+{
+	std::vector<u8> published = {0x7F, 'E', 'L', 'F', 1, 2, 3, 4, 5, 6, 7, 8};
+	fields.Offset = (u32)published.size();
+	fields.Size = (u32)document.size();
+	published.insert(published.end(), document.begin(), document.end());
+	appendTrailer(published, fields);
+	return published;
+}
+
+//! A document of one 3D scene whose node tree body comes from the caller, with a
+//! caption in 8-bit text.
+std::vector<u8> writeTreeDocument(const std::string& caption,
+                                  const std::function<void(CDravelSerializer&)>& body)
+{
+	CDravelSerializer w;
+	w.writeHeader();
+	w.beginRecord(1);
+	w.beginRecord(20);
+	w.writeInt(1);
+	w.writeString(caption.c_str());
+	w.endRecord();
+	w.beginRecord(2);
+	w.writeInt(0);
+	w.beginRecord(8);
+	beginRootRecord(w);
+	body(w);
+	w.endRecord();
+	w.endRecord();
+	w.endRecord();
+	w.beginRecord(1004);
+	w.writeInt(0);
+	w.endRecord();
+	w.endRecord();
+	return w.getBytes();
+}
+} // namespace
 
 TEST(Inspector, DescribesEveryRecordOfAWrittenDocument)
 {
 	const std::vector<u8> document = writeFullDocument();
 	const std::string path = writeTempFile(document, ".tvd");
 	const json j = runInspector(path);
-	std::remove(path.c_str());
 	ASSERT_FALSE(j.is_discarded());
 
 	EXPECT_EQ(j["result"], 0);
@@ -204,11 +299,16 @@ TEST(Inspector, DescribesEveryRecordOfAWrittenDocument)
 	EXPECT_EQ(j["settings"]["ints21"][2], 33);
 	EXPECT_EQ(j["settings"]["flags36"][3], true);
 	EXPECT_EQ(j["settings"]["text35"], "thirty-five");
-	EXPECT_EQ(j["settings"]["ints22"], json({ 512, 420, 40, 1, 0 }));
+	EXPECT_EQ(j["settings"]["ints22"], json({512, 420, 40, 1, 0}));
 
-	EXPECT_EQ(j["archive"]["textures"], json({ "tex/brick.png" }));
-	EXPECT_EQ(j["archive"]["sounds"], json({ "sfx/beep.wav" }));
-	EXPECT_EQ(j["archive"]["meshes"], json({ "models/man.x" }));
+	EXPECT_EQ(j["archive"]["textures"], json({"tex/brick.png"}));
+	EXPECT_EQ(j["archive"]["sounds"], json({"sfx/beep.wav"}));
+	EXPECT_EQ(j["archive"]["meshes"], json({"models/man.x"}));
+	ASSERT_EQ(j["archive"]["entries"].size(), 3u);
+	EXPECT_EQ(j["archive"]["entries"][1],
+	          json({{"name", "sfx/beep.wav"}, {"kind", 2}, {"size", 4}}));
+	EXPECT_GT(j["archive"]["entries"][0]["size"], 8);
+	EXPECT_EQ(j["trailer"], nullptr);
 	ASSERT_EQ(j["skinnedMeshes"].size(), 1u);
 	const json& man = j["skinnedMeshes"][0];
 	EXPECT_EQ(man["name"], "models/man.x");
@@ -225,32 +325,32 @@ TEST(Inspector, DescribesEveryRecordOfAWrittenDocument)
 	EXPECT_EQ(world["type"], 0);
 	EXPECT_EQ(world["name"], "World");
 	EXPECT_EQ(world["background"], 0x40102030u);
-	EXPECT_EQ(world["view"]["position"], json({ 1.0, 2.0, 3.0 }));
-	EXPECT_EQ(world["view"]["target"], json({ 4.0, 5.0, 6.0 }));
+	EXPECT_EQ(world["view"]["position"], json({1.0, 2.0, 3.0}));
+	EXPECT_EQ(world["view"]["target"], json({4.0, 5.0, 6.0}));
 	EXPECT_EQ(world["params"]["P3"], 77);
 	EXPECT_EQ(world["params"]["Q2"], true);
-	EXPECT_EQ(world["ambient"], json({ 0.5, 0.25, 0.0, 1.0 }));
+	EXPECT_EQ(world["ambient"], json({0.5, 0.25, 0.0, 1.0}));
 
 	const json& root = world["root"];
-	EXPECT_EQ(root["position"], json({ 0.0, 0.0, 0.0 }));
+	EXPECT_EQ(root["position"], json({0.0, 0.0, 0.0}));
 	ASSERT_EQ(root["children"].size(), 2u);
 	const json& floor = root["children"][0];
 	EXPECT_EQ(floor["type"], "dmsh");
 	EXPECT_EQ(floor["id"], 7);
 	EXPECT_EQ(floor["name"], "Floor");
-	EXPECT_EQ(floor["position"], json({ 10.0, 0.0, -10.0 }));
-	EXPECT_EQ(floor["rotation"], json({ 0.0, 45.0, 0.0 }));
-	EXPECT_EQ(floor["scale"], json({ 2.0, 2.0, 2.0 }));
+	EXPECT_EQ(floor["position"], json({10.0, 0.0, -10.0}));
+	EXPECT_EQ(floor["rotation"], json({0.0, 45.0, 0.0}));
+	EXPECT_EQ(floor["scale"], json({2.0, 2.0, 2.0}));
 	EXPECT_EQ(floor["visible"], true);
 	EXPECT_EQ(floor["collision"], false);
-	EXPECT_EQ(floor["metadata"], json({ 0 }));
+	EXPECT_EQ(floor["metadata"], json({0}));
 	EXPECT_EQ(floor["behaviours"], json::array());
 	ASSERT_EQ(floor["mesh"]["buffers"].size(), 2u);
 	EXPECT_EQ(floor["mesh"]["buffers"][1]["vertices"], 4);
 	EXPECT_EQ(floor["mesh"]["buffers"][1]["indices"], 3);
 	EXPECT_EQ(floor["mesh"]["buffers"][1]["vertexType"], 0);
 	ASSERT_EQ(floor["materials"].size(), 2u);
-	EXPECT_EQ(floor["materials"][0]["textures"], json({ "tex/brick.png", "", "", "" }));
+	EXPECT_EQ(floor["materials"][0]["textures"], json({"tex/brick.png", "", "", ""}));
 	EXPECT_EQ(floor["materials"][0]["lighting"], true);
 	EXPECT_EQ(floor["materials"][1]["lighting"], false);
 
@@ -259,7 +359,7 @@ TEST(Inspector, DescribesEveryRecordOfAWrittenDocument)
 	EXPECT_EQ(eye["type"], "dcam");
 	EXPECT_EQ(eye["name"], "Eye");
 	EXPECT_EQ(eye["active"], true);
-	EXPECT_EQ(eye["target"], json({ 0.0, 0.0, 50.0 }));
+	EXPECT_EQ(eye["target"], json({0.0, 0.0, 50.0}));
 	EXPECT_EQ(eye["fov"], 1.0);
 	EXPECT_EQ(eye["near"], 0.5);
 	EXPECT_EQ(eye["far"], 500.0);
@@ -274,36 +374,321 @@ TEST(Inspector, DescribesEveryRecordOfAWrittenDocument)
 	EXPECT_EQ(pano["name"], "Pano");
 	EXPECT_EQ(pano["panorama"]["R1"], 5);
 
-	// The same document inside a published executable reads identically.
-	std::vector<u8> published = { 0x7F, 'E', 'L', 'F', 1, 2, 3, 4, 5, 6, 7, 8 };
-	const u32 offset = (u32)published.size();
-	published.insert(published.end(), document.begin(), document.end());
-	appendTrailer(published, offset, (u32)document.size());
+	// The same document inside a published executable reads identically, and its
+	// trailer is listed field by field.
+	STrailerFields fields;
+	fields.Width = 800;
+	fields.Height = 600;
+	fields.Reserved1 = 7;
+	const u8 flags[8] = {1, 0xFE, 1, 0, 24, 32, 1, 0xFF};
+	memcpy(fields.Flags, flags, sizeof(flags));
+	const std::vector<u8> published = publish(document, fields);
 	const std::string exePath = writeTempFile(published, ".bin");
 	json fromExecutable = runInspector(exePath);
 	std::remove(exePath.c_str());
 	ASSERT_FALSE(fromExecutable.is_discarded());
 	EXPECT_EQ(fromExecutable["embedded"], true);
+	const json expectedTrailer = {{"documentOffset", 12}, {"documentSize", document.size()},
+	                              {"width", 800},         {"height", 600},
+	                              {"fullscreen", true},   {"driver", -2},
+	                              {"bits", 32},           {"depthBits", 24},
+	                              {"stencil", true},      {"vsync", false},
+	                              {"antiAlias", true},    {"reserved1", 7},
+	                              {"reserved2", 255},     {"reserved3", std::vector<int>(16, 0)}};
+	EXPECT_EQ(fromExecutable["trailer"], expectedTrailer);
 	fromExecutable["embedded"] = false;
+	fromExecutable.erase("trailer");
 	EXPECT_EQ(fromExecutable, j);
+
+	// A pipe is read as a stream and gives the same description.
+	const SRun piped = runCommand("cat '" + path + "' | " + inspectorCommand("/dev/stdin"));
+	EXPECT_EQ(piped.Status, 0) << piped.Err;
+	EXPECT_TRUE(json::parse(piped.Out, nullptr, false) == j);
+	std::remove(path.c_str());
 }
 
+// Records of node types without a class yet keep their place in the tree with their
+// header fields, materials, behaviours and children; nodes built from records below
+// them are matched to their own records although the loader attached them higher up.
+TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
+{
+	const std::vector<u8> document =
+	    writeTreeDocument("Caf\xE9 \xFC"
+	                      "ber",
+	                      [](CDravelSerializer& w)
+	                      {
+		                      SNodeRecordHeader floor;
+		                      floor.Id = 1;
+		                      floor.Name = "Floor";
+		                      beginNodeRecord(w, floor);
+		                      writeEmptyMeshPayload(w);
+		                      {
+			                      SNodeRecordHeader sign;
+			                      sign.Code = "dbll";
+			                      sign.Id = 2;
+			                      sign.Name = "Sign\xE9";
+			                      sign.Position = core::vector3df(1, 2, 3);
+			                      sign.Visible = false;
+			                      sign.Culling = 2;
+			                      beginNodeRecord(w, sign);
+			                      const u8 payload[] = {9, 9, 9, 9, 9};
+			                      w.writeRecord(10, payload, sizeof(payload));
+			                      video::SMaterial material;
+			                      material.Lighting = false;
+			                      w.beginRecord(11);
+			                      w.writeMaterial(material);
+			                      w.endRecord();
+			                      w.beginRecord(25);
+			                      w.writeInt(107);
+			                      w.writeInt(12345);
+			                      w.endRecord();
+			                      {
+				                      SNodeRecordHeader eye;
+				                      eye.Code = "dcam";
+				                      eye.Id = 3;
+				                      eye.Name = "Eye";
+				                      beginNodeRecord(w, eye);
+				                      writeCameraPayload(w, true);
+				                      w.endRecord();
+			                      }
+			                      w.endRecord();
+		                      }
+		                      w.endRecord();
+
+		                      SNodeRecordHeader dummy;
+		                      dummy.Code = "ddyt";
+		                      dummy.Id = 4;
+		                      dummy.Name = "Dummy";
+		                      beginNodeRecord(w, dummy);
+		                      w.writeRecord(10, "\1\2", 2);
+		                      {
+			                      SNodeRecordHeader route;
+			                      route.Code = "dpth";
+			                      route.Id = 5;
+			                      route.Name = "Route";
+			                      beginNodeRecord(w, route);
+			                      w.writeRecord(10, "\3", 1);
+			                      w.endRecord();
+		                      }
+		                      w.endRecord();
+
+		                      SNodeRecordHeader odd;
+		                      odd.Code = "zzzz";
+		                      odd.Id = 6;
+		                      odd.Name = "Odd";
+		                      beginNodeRecord(w, odd);
+		                      {
+			                      SNodeRecordHeader box;
+			                      box.Id = 7;
+			                      box.Name = "Box";
+			                      beginNodeRecord(w, box);
+			                      writeEmptyMeshPayload(w);
+			                      w.endRecord();
+		                      }
+		                      w.endRecord();
+	                      });
+	const std::string path = writeTempFile(document, ".tvd");
+	const json j = runInspector(path);
+	std::remove(path.c_str());
+	ASSERT_FALSE(j.is_discarded());
+
+	// 8-bit text is widened byte by byte: 0xE9 is U+00E9, 0xFC is U+00FC.
+	EXPECT_EQ(j["caption"], "Caf\u00e9 \u00fcber");
+	ASSERT_EQ(j["scenes"].size(), 1u);
+	const json& root = j["scenes"][0]["root"];
+	EXPECT_EQ(root["type"], "unkn");
+	EXPECT_EQ(root.count("payload"), 0u);
+	ASSERT_EQ(root["children"].size(), 3u);
+
+	const json& floor = root["children"][0];
+	EXPECT_EQ(floor["name"], "Floor");
+	EXPECT_EQ(floor["collision"], true);
+	EXPECT_EQ(floor.count("payload"), 0u);
+	ASSERT_EQ(floor["children"].size(), 1u);
+	const json& sign = floor["children"][0];
+	EXPECT_EQ(sign["type"], "dbll");
+	EXPECT_EQ(sign["id"], 2);
+	EXPECT_EQ(sign["name"], "Sign\u00e9");
+	EXPECT_EQ(sign["position"], json({1.0, 2.0, 3.0}));
+	EXPECT_EQ(sign["visible"], false);
+	EXPECT_EQ(sign["culling"], 2);
+	EXPECT_EQ(sign["payload"], "not decoded");
+	ASSERT_EQ(sign["materials"].size(), 1u);
+	EXPECT_EQ(sign["materials"][0]["lighting"], false);
+	EXPECT_EQ(sign["behaviours"], json({107}));
+	ASSERT_EQ(sign["children"].size(), 1u);
+	const json& eye = sign["children"][0];
+	EXPECT_EQ(eye["type"], "dcam");
+	EXPECT_EQ(eye["name"], "Eye");
+	EXPECT_EQ(eye["active"], true);
+	EXPECT_EQ(eye["far"], 3000.0);
+
+	const json& dummy = root["children"][1];
+	EXPECT_EQ(dummy["type"], "ddyt");
+	EXPECT_EQ(dummy["payload"], "not decoded");
+	ASSERT_EQ(dummy["children"].size(), 1u);
+	EXPECT_EQ(dummy["children"][0]["type"], "dpth");
+	EXPECT_EQ(dummy["children"][0]["name"], "Route");
+	EXPECT_EQ(dummy["children"][0]["payload"], "not decoded");
+
+	const json& odd = root["children"][2];
+	EXPECT_EQ(odd["type"], "zzzz");
+	EXPECT_EQ(odd["payload"], "missing");
+	ASSERT_EQ(odd["children"].size(), 1u);
+	EXPECT_EQ(odd["children"][0]["name"], "Box");
+	EXPECT_EQ(odd["children"][0]["id"], 7);
+	EXPECT_TRUE(odd["children"][0].contains("mesh"));
+}
+
+// Node records nested deeper than the loader reads are listed down to the same depth,
+// and no deeper, without exhausting the stack.
+TEST(Inspector, ListsNestedRecordsAsDeepAsTheLoaderReads)
+{
+	const int maxDepth = CDravelNodeFactory::MaxNodeDepth;
+	const int levels = maxDepth + 40;
+	const std::vector<u8> document = writeTreeDocument("deep",
+	                                                   [&](CDravelSerializer& w)
+	                                                   {
+		                                                   SNodeRecordHeader level;
+		                                                   level.Code = "ddyt";
+		                                                   for (int i = 0; i < levels; ++i)
+		                                                   {
+			                                                   level.Id = i + 1;
+			                                                   beginNodeRecord(w, level);
+		                                                   }
+		                                                   for (int i = 0; i < levels; ++i)
+			                                                   w.endRecord();
+	                                                   });
+	const std::string path = writeTempFile(document, ".tvd");
+	const json j = runInspector(path);
+	std::remove(path.c_str());
+	ASSERT_FALSE(j.is_discarded());
+	int depth = 0;
+	const json* node = &j["scenes"][0]["root"];
+	while (!(*node)["children"].empty())
+	{
+		node = &(*node)["children"][0];
+		++depth;
+		EXPECT_EQ((*node)["id"], depth);
+	}
+	EXPECT_EQ(depth, maxDepth);
+}
+
+// Whatever the input lacks, the inspector prints nothing on standard output, one line
+// naming the file and the reason on standard error, and ends with status 1.
 TEST(Inspector, RefusesFilesWithoutDocument)
 {
-	struct SCase { const char* Name; std::vector<u8> Bytes; };
-	std::vector<u8> badRange = { 1, 2, 3 };
+	struct SCase
+	{
+		const char* Name;
+		std::vector<u8> Bytes;
+		const char* Reason;
+	};
+	std::vector<u8> badRange = {1, 2, 3};
 	appendTrailer(badRange, 2, 1000);
+	// Starts like a document, but its first record is a scene, not the document record.
+	CDravelSerializer noDocumentRecord;
+	noDocumentRecord.writeHeader();
+	noDocumentRecord.beginRecord(2);
+	noDocumentRecord.writeInt(0);
+	noDocumentRecord.endRecord();
+	const std::vector<u8> notADocument(40, 'x');
 	const SCase cases[] = {
-		{ "empty", {} },
-		{ "plain bytes", std::vector<u8>(100, 0x41) },
-		{ "trailer past the end", badRange },
+	    {"empty", {}, "holds no document"},
+	    {"plain bytes", std::vector<u8>(100, 0x41), "holds no document"},
+	    {"trailer past the end", badRange, "outside the file"},
+	    {"trailer at bytes that are not a document", publish(notADocument), "not a document"},
+	    {"trailer at an empty range", publish({}), "not a document"},
+	    {"no document record", noDocumentRecord.getBytes(), "holds no document"},
+	    {"trailer at a document without document record", publish(noDocumentRecord.getBytes()),
+	     "holds no document"},
 	};
 	for (const SCase& c : cases)
 	{
 		const std::string path = writeTempFile(c.Bytes, ".bad");
-		const std::string command = std::string(TENVARA_BIN_DIR) + "/tenvara-inspect '" + path + "' >/dev/null 2>&1";
-		const int status = system(command.c_str());
+		const SRun run = runCommand(inspectorCommand("'" + path + "'"));
 		std::remove(path.c_str());
-		EXPECT_NE(status, 0) << c.Name;
+		EXPECT_EQ(run.Status, 1) << c.Name;
+		EXPECT_EQ(run.Out, "") << c.Name;
+		EXPECT_NE(run.Err.find(path), std::string::npos) << c.Name << ": " << run.Err;
+		EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << c.Name << ": " << run.Err;
+		EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << c.Name << ": " << run.Err;
 	}
+}
+
+// Paths that cannot be read as a file give the system's reason in one line, status 1.
+TEST(Inspector, ReportsPathsThatCannotBeRead)
+{
+	const std::string dir =
+	    std::string(::testing::TempDir()) + "tenvara_inspect_dir_" + std::to_string(getpid());
+	ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+	const std::string missing = dir + "/missing.drvl";
+	struct SCase
+	{
+		std::string Path;
+		std::string Reason;
+	};
+	const SCase cases[] = {
+	    {missing, strerror(ENOENT)},
+	    {dir, "is a directory"},
+	};
+	for (const SCase& c : cases)
+	{
+		const SRun run = runCommand(inspectorCommand("'" + c.Path + "'"));
+		EXPECT_EQ(run.Status, 1) << c.Path;
+		EXPECT_EQ(run.Out, "") << c.Path;
+		EXPECT_EQ(run.Err, "tenvara-inspect: " + c.Path + ": " + c.Reason + "\n");
+	}
+	rmdir(dir.c_str());
+}
+
+// --help and --version answer on standard output with status 0; a wrong command line
+// gives the usage on standard error with status 2. The demo generator takes no option
+// for a file name.
+TEST(Inspector, CommandLines)
+{
+	const std::string dir =
+	    std::string(::testing::TempDir()) + "tenvara_inspect_cwd_" + std::to_string(getpid());
+	ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+	const std::string bin = TENVARA_BIN_DIR;
+	struct SCase
+	{
+		std::string Command;
+		int Status;
+		std::string OutStart;
+		std::string ErrStart;
+	};
+	const SCase cases[] = {
+	    {bin + "/tenvara-inspect --help", 0, "usage: tenvara-inspect", ""},
+	    {bin + "/tenvara-inspect -h", 0, "usage: tenvara-inspect", ""},
+	    {bin + "/tenvara-inspect --version", 0, "tenvara-inspect 0.", ""},
+	    {bin + "/tenvara-inspect", 2, "", "usage: tenvara-inspect"},
+	    {bin + "/tenvara-inspect a b", 2, "", "tenvara-inspect: only one file"},
+	    {bin + "/tenvara-inspect --frobnicate", 2, "",
+	     "tenvara-inspect: unknown option --frobnicate"},
+	    {bin + "/tenvara-inspect -- --help", 1, "",
+	     "tenvara-inspect: --help: " + std::string(strerror(ENOENT))},
+	    {bin + "/tenvara-demo-gen --help", 0, "usage: tenvara-demo-gen", ""},
+	    {bin + "/tenvara-demo-gen --version", 0, "tenvara-demo-gen 0.", ""},
+	    {bin + "/tenvara-demo-gen --output", 2, "", "usage: tenvara-demo-gen"},
+	};
+	for (const SCase& c : cases)
+	{
+		const SRun run = runCommand("cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 " + c.Command);
+		EXPECT_EQ(run.Status, c.Status) << c.Command << ": " << run.Err;
+		EXPECT_EQ(run.Out.compare(0, c.OutStart.size(), c.OutStart), 0)
+		    << c.Command << ": " << run.Out;
+		EXPECT_EQ(run.Err.compare(0, c.ErrStart.size(), c.ErrStart), 0)
+		    << c.Command << ": " << run.Err;
+		if (c.OutStart.empty())
+		{
+			EXPECT_EQ(run.Out, "") << c.Command;
+		}
+		if (c.ErrStart.empty())
+		{
+			EXPECT_EQ(run.Err, "") << c.Command;
+		}
+	}
+	// Nothing was written in the working directory.
+	EXPECT_EQ(rmdir(dir.c_str()), 0) << "a command wrote a file in " << dir;
 }

@@ -1,17 +1,20 @@
 #include "CDocumentInspector.h"
 
-#include "document/CDravelDocument.h"
-#include "format/CDravelDeserializer.h"
 #include "document/CDravel3DScene.h"
-#include "document/CDravelPanoramaScene.h"
-#include "nodes/CDravelNodeFactory.h"
-#include "nodes/CDravelMeshSceneNode.h"
 #include "nodes/CDravelCameraSceneNode.h"
+#include "format/CDravelDeserializer.h"
+#include "format/DravelFormat.h"
+#include "document/CDravelDocument.h"
+#include "nodes/CDravelMeshSceneNode.h"
 #include "nodes/CDravelMetaDataContainer.h"
-#include "nodes/IDravelMetaDataEntry.h"
+#include "nodes/CDravelNodeFactory.h"
+#include "document/CDravelPanoramaScene.h"
+#include "CNodeRecordWalker.h"
 #include "engine/CSkinnedMeshRanges.h"
 #include "format/DravelNodeTypes.h"
+#include "nodes/IDravelMetaDataEntry.h"
 
+#include <cstring>
 #include <string>
 
 using namespace irr;
@@ -19,48 +22,44 @@ using nlohmann::json;
 
 namespace
 {
-	const u16 TagDocument = 1;
-	const u16 TagArchive = 12;
-	const u16 TagArchiveEntry = 13;
+using namespace DravelFormat;
 
-	//! Node trees are printed as deep as the reader builds them, and no deeper.
-	const u32 MaxPrintedDepth = CDravelNodeFactory::MaxNodeDepth + 2;
+//! Node trees are printed as deep as the reader builds them, and no deeper.
+const u32 MaxPrintedDepth = CDravelNodeFactory::MaxNodeDepth + 2;
 
-	std::string text(const core::stringc& s)
-	{
-		return std::string(s.c_str(), s.size());
-	}
-
-	std::string textureName(const video::ITexture* texture)
-	{
-		return texture ? text(core::stringc(texture->getName().getPath())) : std::string();
-	}
-
-	std::string typeName(u32 code)
-	{
-		return DravelNodeType::toName(code).text;
-	}
-
-	json describeBox(const core::aabbox3df& box)
-	{
-		return { { "min", CDocumentInspector::describeVector(box.MinEdge) },
-			{ "max", CDocumentInspector::describeVector(box.MaxEdge) } };
-	}
-
-	template <class T>
-	json describeArray(const T* values, u32 count)
-	{
-		json out = json::array();
-		for (u32 i = 0; i < count; ++i)
-			out.push_back(values[i]);
-		return out;
-	}
-}
-
-CDocumentInspector::CDocumentInspector(IrrlichtDevice* device)
-	: Device(device)
+std::string text(const core::stringc& s)
 {
+	return CDocumentInspector::widen(s.c_str(), s.size());
 }
+
+std::string textureName(const video::ITexture* texture)
+{
+	return texture ? text(core::stringc(texture->getName().getPath())) : std::string();
+}
+
+std::string typeName(u32 code)
+{
+	const DravelNodeType::SName name = DravelNodeType::toName(code);
+	return CDocumentInspector::widen(name.text, strlen(name.text));
+}
+
+json describeBox(const core::aabbox3df& box)
+{
+	return {{"min", CDocumentInspector::describeVector(box.MinEdge)},
+	        {"max", CDocumentInspector::describeVector(box.MaxEdge)}};
+}
+
+template <class T>
+json describeArray(const T* values, u32 count)
+{
+	json out = json::array();
+	for (u32 i = 0; i < count; ++i)
+		out.push_back(values[i]);
+	return out;
+}
+} // namespace
+
+CDocumentInspector::CDocumentInspector(IrrlichtDevice* device) : Device(device) {}
 
 json CDocumentInspector::inspect(const std::vector<u8>& bytes)
 {
@@ -70,7 +69,8 @@ json CDocumentInspector::inspect(const std::vector<u8>& bytes)
 	u8* copy = new u8[bytes.size() + 1];
 	if (!bytes.empty())
 		memcpy(copy, bytes.data(), bytes.size());
-	io::IReadFile* file = fileSystem->createMemoryReadFile(copy, (s32)bytes.size(), "archive", true);
+	io::IReadFile* file =
+	    fileSystem->createMemoryReadFile(copy, (s32)bytes.size(), "archive", true);
 
 	CDravelDocument* document = new CDravelDocument(Device, 0);
 	json out;
@@ -84,9 +84,11 @@ json CDocumentInspector::inspect(const std::vector<u8>& bytes)
 	out["archive"] = listArchive(file, meshNames);
 	out["skinnedMeshes"] = describeSkinnedMeshes(meshNames);
 
+	const std::vector<std::vector<SNodeRecord>> records =
+	    CNodeRecordWalker::walk(file, document, Device);
 	json scenes = json::array();
 	for (u32 i = 0; i < document->getSceneCount(); ++i)
-		scenes.push_back(describeScene(document->getScene((s32)i)));
+		scenes.push_back(describeScene(document->getScene((s32)i), records[i]));
 	out["scenes"] = scenes;
 
 	document->drop();
@@ -98,40 +100,49 @@ json CDocumentInspector::describeSettings(CDravelDocument* document)
 {
 	const SDocumentSettings& s = document->getSettings();
 	return {
-		{ "firstWord", s.FirstWord },
-		{ "caption", text(s.Caption) },
-		{ "ints21", describeArray(s.Ints21, 7) },
-		{ "flags21", describeArray(s.Flags21, 4) },
-		{ "ints22", describeArray(s.Ints22, 5) },
-		{ "textureName22", text(s.TextureName22) },
-		{ "ints35", describeArray(s.Ints35, 5) },
-		{ "text35", text(s.Text35) },
-		{ "lastInt35", s.LastInt35 },
-		{ "ints36", describeArray(s.Ints36, 7) },
-		{ "flags36", describeArray(s.Flags36, 4) },
+	    {"firstWord", s.FirstWord},
+	    {"caption", text(s.Caption)},
+	    {"ints21", describeArray(s.Ints21, 7)},
+	    {"flags21", describeArray(s.Flags21, 4)},
+	    {"ints22", describeArray(s.Ints22, 5)},
+	    {"textureName22", text(s.TextureName22)},
+	    {"ints35", describeArray(s.Ints35, 5)},
+	    {"text35", text(s.Text35)},
+	    {"lastInt35", s.LastInt35},
+	    {"ints36", describeArray(s.Ints36, 7)},
+	    {"flags36", describeArray(s.Flags36, 4)},
 	};
 }
 
-json CDocumentInspector::listArchive(io::IReadFile* file, std::vector<core::stringc>& meshNames) const
+json CDocumentInspector::listArchive(io::IReadFile* file,
+                                     std::vector<core::stringc>& meshNames) const
 {
-	json textures = json::array(), sounds = json::array(), meshes = json::array();
+	json textures = json::array(), sounds = json::array(), meshes = json::array(),
+	     entries = json::array();
 	file->seek(0);
 	CDravelDeserializer* reader = new CDravelDeserializer(file, 0, 0);
 	char version[4];
 	// The archive counts only when it directly follows the document record.
-	if (reader->readHeader(version) && reader->readTag() == TagDocument)
+	if (reader->readHeader(version) && reader->readTag() == EDRT_DOCUMENT)
 	{
 		reader->skipToRecordEnd();
-		if (reader->readTag() == TagArchive)
+		if (reader->readTag() == EDRT_ARCHIVE)
 		{
 			const long end = reader->getCurrentEnd();
 			while (!reader->isAtEnd() && reader->getPos() < end)
 			{
-				if (reader->readTag() == TagArchiveEntry)
+				if (reader->readTag() == EDRT_ARCHIVE_ENTRY)
 				{
+					const long entryEnd = reader->getCurrentEnd();
 					const s32 kind = reader->readInt();
 					core::stringc name;
 					reader->readString(name);
+					// The size the loader uses: the stored one, cut to what the entry holds.
+					const long stored = reader->readInt();
+					const long available =
+					    core::min_(entryEnd, reader->getSize()) - reader->getPos();
+					const long size = core::max_(core::min_(stored, available), 0L);
+					entries.push_back({{"name", text(name)}, {"kind", kind}, {"size", size}});
 					if (kind & CDravelDocument::EEK_TEXTURE)
 						textures.push_back(text(name));
 					if (kind & CDravelDocument::EEK_SOUND)
@@ -147,7 +158,7 @@ json CDocumentInspector::listArchive(io::IReadFile* file, std::vector<core::stri
 		}
 	}
 	reader->drop();
-	return { { "textures", textures }, { "sounds", sounds }, { "meshes", meshes } };
+	return {{"textures", textures}, {"sounds", sounds}, {"meshes", meshes}, {"entries", entries}};
 }
 
 json CDocumentInspector::describeSkinnedMeshes(const std::vector<core::stringc>& names) const
@@ -170,9 +181,12 @@ json CDocumentInspector::describeSkinnedMeshes(const std::vector<core::stringc>&
 				if (all[p]->Children.linear_search(all[i]) >= 0)
 					parent = (s32)p;
 			}
-			joints.push_back({ { "name", text(all[i]->Name) }, { "parent", parent },
-				{ "positionKeys", all[i]->PositionKeys.size() }, { "rotationKeys", all[i]->RotationKeys.size() },
-				{ "scaleKeys", all[i]->ScaleKeys.size() }, { "weights", all[i]->Weights.size() } });
+			joints.push_back({{"name", text(all[i]->Name)},
+			                  {"parent", parent},
+			                  {"positionKeys", all[i]->PositionKeys.size()},
+			                  {"rotationKeys", all[i]->RotationKeys.size()},
+			                  {"scaleKeys", all[i]->ScaleKeys.size()},
+			                  {"weights", all[i]->Weights.size()}});
 		}
 		json ranges = json::array();
 		if (scene::CSkinnedMeshRanges* list = scene::CSkinnedMeshRanges::findForMesh(mesh))
@@ -180,8 +194,10 @@ json CDocumentInspector::describeSkinnedMeshes(const std::vector<core::stringc>&
 			for (s32 r = 0; r < list->getRangeCount(); ++r)
 			{
 				const scene::SAnimationRange* range = list->getRange(r);
-				ranges.push_back({ { "name", text(range->Name) }, { "first", range->FirstFrame },
-					{ "last", range->LastFrame }, { "speed", range->Speed } });
+				ranges.push_back({{"name", text(range->Name)},
+				                  {"first", range->FirstFrame},
+				                  {"last", range->LastFrame},
+				                  {"speed", range->Speed}});
 			}
 		}
 		json entry = describeMesh(mesh);
@@ -195,7 +211,8 @@ json CDocumentInspector::describeSkinnedMeshes(const std::vector<core::stringc>&
 	return out;
 }
 
-json CDocumentInspector::describeScene(CDravelScene* scene) const
+json CDocumentInspector::describeScene(CDravelScene* scene,
+                                       const std::vector<SNodeRecord>& roots) const
 {
 	json out;
 	out["type"] = scene->getSceneType();
@@ -203,40 +220,78 @@ json CDocumentInspector::describeScene(CDravelScene* scene) const
 	out["background"] = scene->getBackgroundColor().color;
 	if (CDravel3DScene* world = dynamic_cast<CDravel3DScene*>(scene))
 	{
-		out["view"] = { { "position", describeVector(world->getViewPosition()) },
-			{ "target", describeVector(world->getViewTarget()) } };
+		out["view"] = {{"position", describeVector(world->getViewPosition())},
+		               {"target", describeVector(world->getViewTarget())}};
 		const CDravel3DScene::SParameters& p = world->getParameters();
-		out["params"] = { { "P1", p.P1 }, { "P2", p.P2 }, { "P3", p.P3 }, { "P4", p.P4 }, { "P5", p.P5 },
-			{ "Q1", p.Q1 }, { "Q2", p.Q2 } };
+		out["params"] = {{"P1", p.P1}, {"P2", p.P2}, {"P3", p.P3}, {"P4", p.P4},
+		                 {"P5", p.P5}, {"Q1", p.Q1}, {"Q2", p.Q2}};
 	}
 	if (CDravelPanoramaScene* panorama = dynamic_cast<CDravelPanoramaScene*>(scene))
 	{
-		out["panorama"] = { { "R1", panorama->R1 }, { "R2", panorama->R2 }, { "S1", panorama->S1 },
-			{ "S2", panorama->S2 }, { "S3", panorama->S3 },
-			{ "texture", textureName(panorama->getPanoramaTexture()) },
-			{ "cubeNode", panorama->getCubeNode() ? json(panorama->getCubeNode()->getID()) : json(nullptr) } };
+		out["panorama"] = {{"R1", panorama->R1},
+		                   {"R2", panorama->R2},
+		                   {"S1", panorama->S1},
+		                   {"S2", panorama->S2},
+		                   {"S3", panorama->S3},
+		                   {"texture", textureName(panorama->getPanoramaTexture())},
+		                   {"cubeNode", panorama->getCubeNode()
+		                                    ? json(panorama->getCubeNode()->getID())
+		                                    : json(nullptr)}};
 	}
 	scene::ISceneManager* smgr = scene->getSceneManager();
 	if (smgr)
 	{
 		out["ambient"] = describeColorf(smgr->getAmbientLight());
-		out["root"] = describeNode(smgr->getRootSceneNode(), 0);
+		// Without a node record the scene still has its (empty) root node.
+		out["root"] =
+		    roots.empty() ? describeNode(smgr->getRootSceneNode(), 0) : describeRecord(roots[0], 0);
+	}
+	// A node tree normally holds one root record; further ones add to the same root.
+	if (roots.size() > 1)
+	{
+		json more = json::array();
+		for (size_t i = 1; i < roots.size(); ++i)
+			more.push_back(describeRecord(roots[i], 0));
+		out["moreRoots"] = more;
 	}
 	return out;
 }
 
-json CDocumentInspector::describeNode(scene::ISceneNode* node, u32 depth) const
+json CDocumentInspector::describeRecord(const SNodeRecord& record, u32 depth) const
 {
 	json out;
-	out["type"] = typeName(node->getType());
-	out["id"] = node->getID();
-	out["name"] = node->getName();
-	out["position"] = describeVector(node->getPosition());
-	out["rotation"] = describeVector(node->getRotation());
-	out["scale"] = describeVector(node->getScale());
-	out["visible"] = node->isVisible();
-	out["culling"] = node->getAutomaticCulling();
+	out["type"] = typeName(record.TypeCode);
+	out["id"] = record.Id;
+	out["name"] = text(record.Name);
+	out["position"] = describeVector(record.Position);
+	out["rotation"] = describeVector(record.Rotation);
+	out["scale"] = describeVector(record.Scale);
+	out["visible"] = record.Visible;
+	out["culling"] = record.Culling;
 
+	if (record.Node)
+		describeBuiltNode(record.Node, out);
+	else
+	{
+		json materials = json::array();
+		for (const video::SMaterial& material : record.Materials)
+			materials.push_back(describeMaterial(material));
+		out["materials"] = materials;
+		out["behaviours"] = record.Behaviours;
+		// A root record's payload is the scene's ambient light, listed with the scene.
+		if (depth > 0)
+			out["payload"] = record.HasPayload ? "not decoded" : "missing";
+	}
+
+	json children = json::array();
+	for (const SNodeRecord& child : record.Children)
+		children.push_back(describeRecord(child, depth + 1));
+	out["children"] = children;
+	return out;
+}
+
+void CDocumentInspector::describeBuiltNode(scene::ISceneNode* node, json& out) const
+{
 	json materials = json::array();
 	for (u32 i = 0; i < node->getMaterialCount(); ++i)
 		materials.push_back(describeMaterial(node->getMaterial(i)));
@@ -249,7 +304,22 @@ json CDocumentInspector::describeNode(scene::ISceneNode* node, u32 depth) const
 
 	describeNodePayload(node, out);
 	if (CDravelNodeFactory::getSerialization(node))
-		out["properties"] = describeProperties(node, Device->getVideoDriver(), Device->getFileSystem());
+		out["properties"] =
+		    describeProperties(node, Device->getVideoDriver(), Device->getFileSystem());
+}
+
+json CDocumentInspector::describeNode(scene::ISceneNode* node, u32 depth) const
+{
+	json out;
+	out["type"] = typeName(node->getType());
+	out["id"] = node->getID();
+	out["name"] = text(node->getName());
+	out["position"] = describeVector(node->getPosition());
+	out["rotation"] = describeVector(node->getRotation());
+	out["scale"] = describeVector(node->getScale());
+	out["visible"] = node->isVisible();
+	out["culling"] = node->getAutomaticCulling();
+	describeBuiltNode(node, out);
 
 	json children = json::array();
 	if (depth < MaxPrintedDepth)
@@ -302,7 +372,7 @@ void CDocumentInspector::describeNodePayload(scene::ISceneNode* node, json& out)
 }
 
 json CDocumentInspector::describeProperties(scene::ISceneNode* node, video::IVideoDriver* driver,
-	io::IFileSystem* fileSystem)
+                                            io::IFileSystem* fileSystem)
 {
 	io::IAttributes* attributes = fileSystem->createEmptyAttributes(driver);
 	node->serializeAttributes(attributes);
@@ -312,20 +382,63 @@ json CDocumentInspector::describeProperties(scene::ISceneNode* node, video::IVid
 		// User pointers are never read as values; they would be dereferenced.
 		if (attributes->getAttributeType((s32)i) == io::EAT_USER_POINTER)
 			continue;
-		out[attributes->getAttributeName((s32)i)] = text(attributes->getAttributeAsString((s32)i));
+		const char* name = attributes->getAttributeName((s32)i);
+		out[widen(name, strlen(name))] = text(attributes->getAttributeAsString((s32)i));
 	}
 	attributes->drop();
 	return out;
 }
 
+std::string CDocumentInspector::widen(const char* bytes, size_t count)
+{
+	// Each byte is the code point of the same value (U+0000 to U+00FF), in UTF-8.
+	std::string out;
+	out.reserve(count);
+	for (size_t i = 0; i < count; ++i)
+	{
+		const unsigned char c = (unsigned char)bytes[i];
+		if (c < 0x80)
+			out.push_back((char)c);
+		else
+		{
+			out.push_back((char)(0xC0 | (c >> 6)));
+			out.push_back((char)(0x80 | (c & 0x3F)));
+		}
+	}
+	return out;
+}
+
+json CDocumentInspector::describeTrailer(const SPlayerTrailer& t)
+{
+	json reserved3 = json::array();
+	for (u8 b : t.Reserved3)
+		reserved3.push_back(b);
+	return {
+	    {"documentOffset", t.DocumentOffset},
+	    {"documentSize", t.DocumentSize},
+	    {"width", t.WindowWidth},
+	    {"height", t.WindowHeight},
+	    {"fullscreen", t.Fullscreen != 0},
+	    {"driver", (s32)(s8)t.DriverType},
+	    {"bits", t.Bits},
+	    {"depthBits", t.ZBufferBits},
+	    {"stencil", t.Stencilbuffer != 0},
+	    {"vsync", t.Vsync != 0},
+	    {"antiAlias", t.AntiAlias != 0},
+	    {"reserved1", t.Reserved1},
+	    {"reserved2", t.Reserved2},
+	    {"reserved3", reserved3},
+	};
+}
+
 json CDocumentInspector::describeVector(const core::vector3df& v)
 {
-	return json::array({ v.X, v.Y, v.Z });
+	return json::array({v.X, v.Y, v.Z});
 }
 
 json CDocumentInspector::describeColorf(const video::SColorf& c)
 {
-	return json::array({ c.r, c.g, c.b, c.a });
+	return json::array({c.r, c.g, c.b, c.a});
 }
 
 json CDocumentInspector::describeMaterial(const video::SMaterial& m)
@@ -336,29 +449,31 @@ json CDocumentInspector::describeMaterial(const video::SMaterial& m)
 	{
 		const video::SMaterialLayer& layer = m.TextureLayer[i];
 		textures.push_back(textureName(layer.Texture));
-		layers.push_back({ { "bilinear", (bool)layer.BilinearFilter }, { "trilinear", (bool)layer.TrilinearFilter },
-			{ "anisotropic", layer.AnisotropicFilter != 0 }, { "wrap", (u32)layer.TextureWrapU } });
+		layers.push_back({{"bilinear", (bool)layer.BilinearFilter},
+		                  {"trilinear", (bool)layer.TrilinearFilter},
+		                  {"anisotropic", layer.AnisotropicFilter != 0},
+		                  {"wrap", (u32)layer.TextureWrapU}});
 	}
 	return {
-		{ "type", (s32)m.MaterialType },
-		{ "ambient", m.AmbientColor.color },
-		{ "diffuse", m.DiffuseColor.color },
-		{ "emissive", m.EmissiveColor.color },
-		{ "specular", m.SpecularColor.color },
-		{ "shininess", m.Shininess },
-		{ "param1", m.MaterialTypeParam },
-		{ "param2", m.MaterialTypeParam2 },
-		{ "wireframe", (bool)m.Wireframe },
-		{ "gouraud", (bool)m.GouraudShading },
-		{ "lighting", (bool)m.Lighting },
-		{ "depthWrite", (bool)m.ZWriteEnable },
-		{ "depthTest", (u32)m.ZBuffer },
-		{ "backfaceCulling", (bool)m.BackfaceCulling },
-		{ "frontfaceCulling", (bool)m.FrontfaceCulling },
-		{ "fog", (bool)m.FogEnable },
-		{ "normalizeNormals", (bool)m.NormalizeNormals },
-		{ "textures", textures },
-		{ "layers", layers },
+	    {"type", (s32)m.MaterialType},
+	    {"ambient", m.AmbientColor.color},
+	    {"diffuse", m.DiffuseColor.color},
+	    {"emissive", m.EmissiveColor.color},
+	    {"specular", m.SpecularColor.color},
+	    {"shininess", m.Shininess},
+	    {"param1", m.MaterialTypeParam},
+	    {"param2", m.MaterialTypeParam2},
+	    {"wireframe", (bool)m.Wireframe},
+	    {"gouraud", (bool)m.GouraudShading},
+	    {"lighting", (bool)m.Lighting},
+	    {"depthWrite", (bool)m.ZWriteEnable},
+	    {"depthTest", (u32)m.ZBuffer},
+	    {"backfaceCulling", (bool)m.BackfaceCulling},
+	    {"frontfaceCulling", (bool)m.FrontfaceCulling},
+	    {"fog", (bool)m.FogEnable},
+	    {"normalizeNormals", (bool)m.NormalizeNormals},
+	    {"textures", textures},
+	    {"layers", layers},
 	};
 }
 
@@ -373,10 +488,11 @@ json CDocumentInspector::describeMesh(scene::IMesh* mesh)
 			buffers.push_back(nullptr);
 			continue;
 		}
-		buffers.push_back({ { "vertexType", (s32)buffer->getVertexType() },
-			{ "vertices", buffer->getVertexCount() }, { "indices", buffer->getIndexCount() },
-			{ "box", describeBox(buffer->getBoundingBox()) },
-			{ "material", describeMaterial(buffer->getMaterial()) } });
+		buffers.push_back({{"vertexType", (s32)buffer->getVertexType()},
+		                   {"vertices", buffer->getVertexCount()},
+		                   {"indices", buffer->getIndexCount()},
+		                   {"box", describeBox(buffer->getBoundingBox())},
+		                   {"material", describeMaterial(buffer->getMaterial())}});
 	}
-	return { { "buffers", buffers }, { "box", describeBox(mesh->getBoundingBox()) } };
+	return {{"buffers", buffers}, {"box", describeBox(mesh->getBoundingBox())}};
 }

@@ -1,14 +1,21 @@
 #pragma once
 
+#include "CDocumentSource.h"
+
 #include <irrlicht.h>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 class CDravelDocument;
 class CDravelScene;
+struct SNodeRecord;
 
 //! Loads a document with an engine device and describes everything it holds as JSON:
-//! the load result, settings, script, archive names and each scene with its node tree.
+//! the load result, settings, script, archive entries and each scene with its node tree.
+//!
+//! Document text is 8-bit; every byte is printed as the character of the same code
+//! point (0xE9 as U+00E9), which is how the player widens it.
 class CDocumentInspector
 {
 public:
@@ -18,21 +25,31 @@ public:
 	//! Loads the document bytes and returns their description.
 	nlohmann::json inspect(const std::vector<irr::u8>& bytes);
 
+	//! The bytes as UTF-8, each byte taken as the code point of its value.
+	static std::string widen(const char* bytes, size_t count);
+	static nlohmann::json describeTrailer(const SPlayerTrailer& trailer);
 	static nlohmann::json describeVector(const irr::core::vector3df& v);
 	static nlohmann::json describeColorf(const irr::video::SColorf& c);
 	static nlohmann::json describeMaterial(const irr::video::SMaterial& material);
 	static nlohmann::json describeMesh(irr::scene::IMesh* mesh);
+	//! A loaded node and the nodes below it, as the scene holds them.
 	nlohmann::json describeNode(irr::scene::ISceneNode* node, irr::u32 depth) const;
-	nlohmann::json describeScene(CDravelScene* scene) const;
+	//! A node record and its child records, with what was built from them.
+	nlohmann::json describeRecord(const SNodeRecord& record, irr::u32 depth) const;
+	nlohmann::json describeScene(CDravelScene* scene, const std::vector<SNodeRecord>& roots) const;
 
 private:
 	//! Names of the archive entries by kind, read straight from the archive record.
-	nlohmann::json listArchive(irr::io::IReadFile* file, std::vector<irr::core::stringc>& meshNames) const;
+	nlohmann::json listArchive(irr::io::IReadFile* file,
+	                           std::vector<irr::core::stringc>& meshNames) const;
 	nlohmann::json describeSkinnedMeshes(const std::vector<irr::core::stringc>& names) const;
 	static nlohmann::json describeSettings(CDravelDocument* document);
+	//! Materials, behaviours, type payload and properties of a built node.
+	void describeBuiltNode(irr::scene::ISceneNode* node, nlohmann::json& out) const;
 	static void describeNodePayload(irr::scene::ISceneNode* node, nlohmann::json& out);
-	static nlohmann::json describeProperties(irr::scene::ISceneNode* node, irr::video::IVideoDriver* driver,
-		irr::io::IFileSystem* fileSystem);
+	static nlohmann::json describeProperties(irr::scene::ISceneNode* node,
+	                                         irr::video::IVideoDriver* driver,
+	                                         irr::io::IFileSystem* fileSystem);
 
 	irr::IrrlichtDevice* Device;
 };

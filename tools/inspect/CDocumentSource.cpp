@@ -1,57 +1,141 @@
 #include "CDocumentSource.h"
+#include "format/DravelFormat.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace irr;
 
 namespace
 {
-	const u32 TrailerSize = 48;
-	const u32 TrailerMagic = 0x12349876u;
-
-	u32 readU32(const std::vector<u8>& bytes, size_t at)
+//! Closes the descriptor when the load ends, however it ends.
+struct SDescriptorGuard
+{
+	int& Descriptor;
+	~SDescriptorGuard()
 	{
-		return (u32)bytes[at] | ((u32)bytes[at + 1] << 8) | ((u32)bytes[at + 2] << 16) | ((u32)bytes[at + 3] << 24);
+		if (Descriptor >= 0)
+			close(Descriptor);
+		Descriptor = -1;
 	}
-}
+};
+} // namespace
 
 bool CDocumentSource::hasDocumentMagic(const std::vector<u8>& bytes)
 {
-	return bytes.size() >= 4 && (memcmp(bytes.data(), "drvl", 4) == 0 || memcmp(bytes.data(), "drvL", 4) == 0);
+	return bytes.size() >= 4 && DravelFormat::isMagic(bytes.data());
 }
 
-bool CDocumentSource::findEmbeddedDocument(const std::vector<u8>& file, u32& offset, u32& size)
+bool CDocumentSource::parseTrailer(const u8* bytes, SPlayerTrailer& trailer)
 {
-	if (file.size() < TrailerSize)
-		return false;
-	const size_t trailer = file.size() - TrailerSize;
-	if (readU32(file, trailer) != TrailerMagic)
-		return false;
-	offset = readU32(file, trailer + 4);
-	size = readU32(file, trailer + 8);
-	return (u64)offset + (u64)size <= (u64)file.size();
+	trailer = CPlayerTrailer::decode(bytes);
+	return CPlayerTrailer::hasMagic(trailer);
+}
+
+bool CDocumentSource::fail(const std::string& reason)
+{
+	Error = reason;
+	Bytes.clear();
+	return false;
+}
+
+bool CDocumentSource::readRange(u64 offset, u64 count, std::vector<u8>& target)
+{
+	target.resize((size_t)count);
+	if (IsStream)
+	{
+		if (offset + count > Stream.size())
+			return fail("is shorter than expected");
+		if (count > 0)
+			memcpy(target.data(), Stream.data() + offset, (size_t)count);
+		return true;
+	}
+	u64 done = 0;
+	while (done < count)
+	{
+		const ssize_t got =
+		    pread(Descriptor, target.data() + done, (size_t)(count - done), (off_t)(offset + done));
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			return fail(strerror(errno));
+		if (got == 0)
+			return fail("ends before its size says (was it changed while being read?)");
+		done += (u64)got;
+	}
+	return true;
 }
 
 bool CDocumentSource::load(const std::string& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	if (!in)
-		return false;
-	std::vector<u8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	Bytes.clear();
+	Embedded = false;
+	Error.clear();
+	Stream.clear();
+	IsStream = false;
 
-	if (hasDocumentMagic(file))
+	Descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (Descriptor < 0)
+		return fail(strerror(errno));
+	SDescriptorGuard guard{Descriptor};
+	struct stat info;
+	if (fstat(Descriptor, &info) != 0)
+		return fail(strerror(errno));
+	if (S_ISDIR(info.st_mode))
+		return fail("is a directory");
+
+	u64 size = 0;
+	if (S_ISREG(info.st_mode))
+		size = (u64)info.st_size;
+	else
 	{
-		Bytes.swap(file);
-		Embedded = false;
-		return true;
+		// Pipes and devices cannot be read from their end: take them in whole.
+		IsStream = true;
+		u8 chunk[65536];
+		for (;;)
+		{
+			const ssize_t got = read(Descriptor, chunk, sizeof(chunk));
+			if (got < 0 && errno == EINTR)
+				continue;
+			if (got < 0)
+				return fail(strerror(errno));
+			if (got == 0)
+				break;
+			if (Stream.size() + (u64)got > StreamLimit)
+				return fail("is not a regular file and longer than 1 GiB");
+			Stream.insert(Stream.end(), chunk, chunk + got);
+		}
+		size = Stream.size();
 	}
-	u32 offset = 0;
-	u32 size = 0;
-	if (!findEmbeddedDocument(file, offset, size))
+
+	std::vector<u8> head;
+	if (!readRange(0, size < 4 ? size : 4, head))
 		return false;
-	Bytes.assign(file.begin() + offset, file.begin() + offset + size);
+	if (hasDocumentMagic(head))
+	{
+		// A document's sizes are 32-bit; a longer file cannot be one.
+		if (size > 0xFFFFFFFFull)
+			return fail("is larger than a document can be (4 GiB)");
+		return readRange(0, size, Bytes);
+	}
+
+	std::vector<u8> tail;
+	if (size < TrailerSize || !readRange(size - TrailerSize, TrailerSize, tail) ||
+	    !parseTrailer(tail.data(), Trailer))
+	{
+		if (Error.empty())
+			Error = "holds no document (neither a document nor a published player)";
+		return false;
+	}
+	if ((u64)Trailer.DocumentOffset + Trailer.DocumentSize > size)
+		return fail("has a trailer whose document lies outside the file");
+	if (!readRange(Trailer.DocumentOffset, Trailer.DocumentSize, Bytes))
+		return false;
+	if (!hasDocumentMagic(Bytes))
+		return fail("has a trailer that points at bytes that are not a document");
 	Embedded = true;
 	return true;
 }

@@ -2,6 +2,7 @@
 
 #include "COutputFile.h"
 #include "format/CPlayerTrailer.h"
+#include "format/DravelFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,8 +26,7 @@ namespace
 {
 bool startsWithDocumentMagic(const unsigned char* bytes, size_t size)
 {
-	return size >= 4 && bytes[0] == 'd' && bytes[1] == 'r' && bytes[2] == 'v' &&
-	       (bytes[3] == 'l' || bytes[3] == 'L');
+	return size >= 4 && DravelFormat::isMagic(bytes);
 }
 
 //! A file opened for reading; closed with the object.
@@ -397,11 +397,7 @@ bool CPublisher::locateDocument(int fd, unsigned long long size, const std::stri
 	if (!fullTrailer || !CPlayerTrailer::hasMagic(trailer))
 	{
 		// A trailer cut short still shows its magic somewhere in the last bytes.
-		const unsigned char magic[4] = {0x76, 0x98, 0x34, 0x12};
-		bool truncated = false;
-		for (size_t p = fullTrailer ? 1 : 0; p + 4 <= tailSize && !truncated; ++p)
-			truncated = memcmp(tail + p, magic, 4) == 0;
-		if (truncated)
+		if (CPlayerTrailer::containsMagic(tail, (irr::u32)tailSize, fullTrailer ? 1 : 0))
 			error = path + ": the trailer at the end of the file is truncated";
 		else
 			error = path + ": holds no document (neither a document nor a published player)";

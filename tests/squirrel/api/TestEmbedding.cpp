@@ -441,9 +441,21 @@ TEST_F(Embedding, ReportsErrorsThroughHandlers)
 	tsq_new_closure(v, recordRuntimeError, 0);
 	tsq_set_error_handler(v);
 
-	EXPECT_FALSE(run("local a = \n\n 1 +"));
-	ASSERT_EQ(1u, g_compileErrors.size());
-	EXPECT_EQ("test:3:5 expression expected", g_compileErrors[0]);
+	// the position is where the lexer stopped: the last character of the token at which
+	// the error was found (at the end of the text, the last character)
+	const char* const compileCases[][2] = {
+	    {"local a = \n\n 1 +", "test:3:4 expression expected"},
+	    {"local x = foo bar;", "test:1:17 end of statement expected (; or lf)"},
+	    {"local s = \"abc\\q\"", "test:1:15 unrecognised escaper char"},
+	    {"x = 1\nlocal s = @\"open\n\nstill", "test:4:5 unfinished string"},
+	};
+	for (const auto& c : compileCases)
+	{
+		g_compileErrors.clear();
+		EXPECT_FALSE(run(c[0]));
+		ASSERT_EQ(1u, g_compileErrors.size()) << c[0];
+		EXPECT_EQ(c[1], g_compileErrors[0]) << c[0];
+	}
 
 	EXPECT_FALSE(run("function f(p) {\n local q = 2\n return p.nothing\n}\nf({})"));
 	EXPECT_EQ("the index 'nothing' does not exist in f line 3 first local q", g_handled);

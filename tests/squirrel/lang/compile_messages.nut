@@ -27,6 +27,16 @@ local cases = [
 	"local \x01 = 1",
 	"a.b.c(",
 	"(((((1)))",
+	"function f() { print(1)",
+	"switch (1) { case 1: print(1)",
+	"const A = 1; A = 2;",
+	"enum E { X } E.X++",
+	"(1 + 2) = 3",
+	"x <- 5 ++",
+	"a++ ++",
+	"a++\n++b",
+	"f(1 2, 3)",
+	"f(1;",
 ]
 foreach (src in cases) {
 	try { compilestring(src); print("compiled: " + src) } catch (e) { print(e) }

@@ -75,3 +75,8 @@ print(chunk())
 try { compilestring("return +") } catch (e) { print(e) }
 local named = compilestring("local x = 1; return x.foo", "named.nut")
 try { named() } catch (e) { print(e) }
+// arguments may follow each other without commas, as array items do
+function abc(a, b, c) { return a + "|" + b + "|" + c }
+print(abc(1 2 3))
+print(abc("x", [1 2].len() "z"))
+print(abc(1, 2 3))

@@ -1,0 +1,161 @@
+#include "CNodeRecordWalker.h"
+
+#include "format/CDravelDeserializer.h"
+#include "format/DravelFormat.h"
+#include "document/CDravelDocument.h"
+#include "nodes/CDravelNodeFactory.h"
+#include "document/CDravelScene.h"
+
+using namespace irr;
+
+namespace
+{
+using namespace DravelFormat;
+} // namespace
+
+CNodeRecordWalker::CNodeRecordWalker(CDravelDeserializer* reader) : Reader(reader) {}
+
+std::vector<std::vector<SNodeRecord>>
+CNodeRecordWalker::walk(io::IReadFile* file, CDravelDocument* document, IrrlichtDevice* device)
+{
+	std::vector<std::vector<SNodeRecord>> scenes(document->getSceneCount());
+	file->seek(0);
+	// With the device, texture references of material records resolve through the
+	// driver's cache that the document's load filled.
+	CDravelDeserializer* reader = new CDravelDeserializer(file, device, 0);
+	char version[4];
+	if (reader->readHeader(version) && reader->readTag() == EDRT_DOCUMENT)
+	{
+		CNodeRecordWalker walker(reader);
+		walker.walkDocumentRecord(document, scenes);
+	}
+	reader->drop();
+	return scenes;
+}
+
+void CNodeRecordWalker::walkDocumentRecord(CDravelDocument* document,
+                                           std::vector<std::vector<SNodeRecord>>& scenes)
+{
+	// Scene records of a type without a class were skipped by the loader and hold no
+	// scene, so only types 0 and 1 count towards the scene index.
+	const long end = Reader->getCurrentEnd();
+	u32 sceneIndex = 0;
+	while (!Reader->isAtEnd() && Reader->getPos() < end && sceneIndex < scenes.size())
+	{
+		if (Reader->readTag() != EDRT_SCENE)
+		{
+			Reader->skipToRecordEnd();
+			continue;
+		}
+		const s32 type = Reader->readInt();
+		if (type != 0 && type != 1)
+		{
+			Reader->skipToRecordEnd();
+			continue;
+		}
+		CDravelScene* scene = document->getScene((s32)sceneIndex);
+		scene::ISceneManager* smgr = scene ? scene->getSceneManager() : 0;
+		walkSceneRecord(smgr ? smgr->getRootSceneNode() : 0, scenes[sceneIndex]);
+		++sceneIndex;
+	}
+}
+
+void CNodeRecordWalker::walkSceneRecord(scene::ISceneNode* root, std::vector<SNodeRecord>& roots)
+{
+	const long end = Reader->getCurrentEnd();
+	// The name record comes first and is read field by field, as the loader does.
+	if (Reader->readTag() == EDRT_SCENE_NAME)
+	{
+		core::stringc name;
+		Reader->readString(name);
+		Reader->readColor();
+	}
+	else
+		Reader->pushBackTag();
+
+	while (!Reader->isAtEnd() && Reader->getPos() < end)
+	{
+		if (Reader->readTag() != EDRT_NODE_TREE)
+		{
+			Reader->skipToRecordEnd();
+			continue;
+		}
+		const long treeEnd = Reader->getCurrentEnd();
+		while (!Reader->isAtEnd() && Reader->getPos() < treeEnd)
+		{
+			if (Reader->readTag() == EDRT_NODE_RECORD)
+			{
+				roots.emplace_back();
+				walkNodeRecord(root, 0, roots.back());
+			}
+			else
+				Reader->skipToRecordEnd();
+		}
+	}
+}
+
+void CNodeRecordWalker::walkNodeRecord(scene::ISceneNode* parent, s32 depth, SNodeRecord& out)
+{
+	const long end = Reader->getCurrentEnd();
+	out.TypeCode = Reader->readUInt();
+	out.Id = Reader->readInt();
+	Reader->readString(out.Name);
+	out.Position = Reader->readVector3();
+	out.Rotation = Reader->readVector3();
+	out.Scale = Reader->readVector3();
+	out.Visible = Reader->readBool();
+	out.Culling = Reader->readUInt();
+
+	const bool creatable = CDravelNodeFactory::canCreate(out.TypeCode);
+	while (!Reader->isAtEnd() && Reader->getPos() < end)
+	{
+		const u16 tag = Reader->readTag();
+		if (tag == EDRT_NODE_RECORD && depth < CDravelNodeFactory::MaxNodeDepth)
+		{
+			// Like the loader: children attach to the node built so far, or else to the
+			// node this record's parent attached to. The child's walk ends at its end.
+			out.Children.emplace_back();
+			walkNodeRecord(out.Node ? out.Node : parent, depth + 1, out.Children.back());
+			continue;
+		}
+		if (tag == EDRT_NODE_PAYLOAD)
+		{
+			out.HasPayload = true;
+			if (creatable)
+			{
+				if (scene::ISceneNode* node = takeBuiltChild(parent, out.TypeCode, out.Id))
+					out.Node = node;
+			}
+		}
+		else if (tag == EDRT_MATERIAL && !out.Node)
+			out.Materials.push_back(Reader->readMaterial());
+		else if (tag == EDRT_BEHAVIOUR && !out.Node)
+			out.Behaviours.push_back(Reader->readInt());
+		// Records nested deeper than the loader reads are skipped unlisted, as there.
+		Reader->skipToRecordEnd();
+	}
+	if (out.Node)
+	{
+		out.Materials.clear();
+		out.Behaviours.clear();
+	}
+}
+
+scene::ISceneNode* CNodeRecordWalker::takeBuiltChild(scene::ISceneNode* parent, u32 typeCode,
+                                                     s32 id)
+{
+	if (!parent)
+		return 0;
+	const core::list<scene::ISceneNode*>& children = parent->getChildren();
+	auto found = Cursors.find(parent);
+	if (found == Cursors.end())
+		found = Cursors.emplace(parent, children.begin()).first;
+	core::list<scene::ISceneNode*>::ConstIterator& next = found->second;
+	if (next == children.end())
+		return 0;
+	scene::ISceneNode* node = *next;
+	if (node->getType() != typeCode || node->getID() != id)
+		return 0;
+	++next;
+	return node;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <irrlicht.h>
+#include <unordered_map>
+#include <vector>
+
+class CDravelDeserializer;
+class CDravelDocument;
+
+//! One node record as the document stores it, together with the node the loader built
+//! from it, if any.
+struct SNodeRecord
+{
+	irr::u32 TypeCode = 0;
+	irr::s32 Id = -1;
+	irr::core::stringc Name;
+	irr::core::vector3df Position;
+	irr::core::vector3df Rotation;
+	irr::core::vector3df Scale;
+	bool Visible = true;
+	irr::u32 Culling = 0;
+	//! True when the record holds a payload record (tag 10).
+	bool HasPayload = false;
+	//! The node the loader built from this record; null when its type has no class or
+	//! nothing was built.
+	irr::scene::ISceneNode* Node = 0;
+	//! Material records and behaviour type ids of the record, kept only when no node
+	//! was built (a built node carries its own).
+	std::vector<irr::video::SMaterial> Materials;
+	std::vector<irr::s32> Behaviours;
+	//! Child records in file order, whatever node the loader attached them to.
+	std::vector<SNodeRecord> Children;
+};
+
+//! Walks the raw node records of a loaded document a second time, so that records whose
+//! type has no class are listed with their header fields and children although the
+//! loader built nothing for them.
+//!
+//! Each record is matched to the node the loader built from it by following the
+//! loader's order of creation: a built node is the next child of the node its record's
+//! parent attached to. A record is matched only when type code and id agree, so a walk
+//! that disagrees with the loader on a damaged document leaves records unmatched rather
+//! than pairing them wrongly.
+class CNodeRecordWalker
+{
+public:
+	//! The root records (tag 9 directly inside a node tree) of each scene the document
+	//! loaded, in the document's scene order. The file is the one the document was loaded
+	//! from; it is read from its start.
+	static std::vector<std::vector<SNodeRecord>>
+	walk(irr::io::IReadFile* file, CDravelDocument* document, irr::IrrlichtDevice* device);
+
+private:
+	explicit CNodeRecordWalker(CDravelDeserializer* reader);
+
+	void walkDocumentRecord(CDravelDocument* document,
+	                        std::vector<std::vector<SNodeRecord>>& scenes);
+	void walkSceneRecord(irr::scene::ISceneNode* root, std::vector<SNodeRecord>& roots);
+	void walkNodeRecord(irr::scene::ISceneNode* parent, irr::s32 depth, SNodeRecord& out);
+	//! The node the loader built for a record of this type and id under parent, or null.
+	irr::scene::ISceneNode* takeBuiltChild(irr::scene::ISceneNode* parent, irr::u32 typeCode,
+	                                       irr::s32 id);
+
+	CDravelDeserializer* Reader;
+	//! Per parent node, its first child not yet matched to a record (children are kept
+	//! in creation order).
+	std::unordered_map<irr::scene::ISceneNode*,
+	                   irr::core::list<irr::scene::ISceneNode*>::ConstIterator>
+	    Cursors;
+};
