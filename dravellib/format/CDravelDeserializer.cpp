@@ -415,25 +415,13 @@ core::stringc CDravelDeserializer::readFileReference()
 	return folder.subString(0, (u32)slash + 1) + name;
 }
 
-namespace
+void CDravelDeserializer::reportMissingTexture(const core::stringc& name)
 {
-//! Logs a texture name that nothing provides, once per name and device: a document
-//! usually names the same missing texture in many materials. The names belong to the
-//! device last seen; loading for another device starts a new set.
-void reportMissingTexture(IrrlichtDevice* device, const core::stringc& name)
-{
-	static IrrlichtDevice* reportedFor = 0;
-	static std::set<std::string> reported;
-	if (device != reportedFor || reported.size() >= 4096)
-	{
-		reported.clear();
-		reportedFor = device;
-	}
-	if (!reported.insert(std::string(name.c_str(), name.size())).second)
+	// A document usually names the same missing texture in many materials: one line each.
+	if (!MissingTextures.insert(std::string(name.c_str(), name.size())).second)
 		return;
-	if (ILogger* logger = device->getLogger())
+	if (ILogger* logger = Device->getLogger())
 		logger->log("Texture not found", name.c_str(), ELL_WARNING);
-}
 }
 
 video::ITexture* CDravelDeserializer::readTextureReference()
@@ -459,7 +447,7 @@ video::ITexture* CDravelDeserializer::readTextureReference()
 			texture = driver->getTexture(name.subString((u32)doubleSlash + 1, name.size()));
 	}
 	if (!texture)
-		reportMissingTexture(Device, name);
+		reportMissingTexture(name);
 	return texture;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <irrlicht.h>
+#include <set>
+#include <string>
 
 namespace irr { namespace sound { class ISoundEngine; } }
 
@@ -114,6 +116,8 @@ private:
 			takePositionFromFile();
 	}
 	void takePositionFromFile() const;
+	//! Logs a texture name that nothing provides, once per name and reader.
+	void reportMissingTexture(const irr::core::stringc& name);
 	//! Moves the file to the reader's position unless it stands there already.
 	bool placeFile();
 	//! Fills the read-ahead from the position; false when the file gave no byte.
@@ -142,4 +146,6 @@ private:
 	long CurrentEnd;
 	//! Position of the record header read last, where pushBackTag returns to.
 	long TagStart;
+	//! Names of textures reported missing.
+	std::set<std::string> MissingTextures;
 };

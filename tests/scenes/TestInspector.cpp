@@ -308,7 +308,7 @@ TEST(Inspector, DescribesEveryRecordOfAWrittenDocument)
 	EXPECT_EQ(j["archive"]["entries"][1],
 	          json({{"name", "sfx/beep.wav"}, {"kind", 2}, {"size", 4}}));
 	EXPECT_GT(j["archive"]["entries"][0]["size"], 8);
-	EXPECT_EQ(j["trailer"], nullptr);
+	EXPECT_FALSE(j.contains("trailer"));
 	ASSERT_EQ(j["skinnedMeshes"].size(), 1u);
 	const json& man = j["skinnedMeshes"][0];
 	EXPECT_EQ(man["name"], "models/man.x");
