@@ -93,10 +93,10 @@ bool parseTypeMask(const char* mask, std::vector<uint32_t>& out)
 
 static std::string maskNames(uint32_t m)
 {
-	static const char* names[] = {
-	    "null",   "integer",   "float",   "bool",          "string",    "table",
-	    "array",  "userdata",  "closure", "nativeclosure", "generator", "userpointer",
-	    "thread", "funcproto", "class",   "instance",      "weakref"};
+	static const char* names[] = {"null",      "integer",     "float",    "bool",      "string",
+	                              "table",     "array",       "userdata", "function",  "function",
+	                              "generator", "userpointer", "thread",   "funcproto", "class",
+	                              "instance",  "weakref"};
 	std::string s;
 	for (int b = 0; b < 17; ++b)
 	{
@@ -376,7 +376,7 @@ TsqInteger table_rawset(TsqVM* v)
 	if (arg(v, 1).isNull())
 		v->raise("null key");
 	arg(v, 0).t->set(arg(v, 1), arg(v, 2));
-	return ret(v, arg(v, 0));
+	return 0;
 }
 
 TsqInteger table_rawdelete(TsqVM* v)
@@ -527,7 +527,7 @@ TsqInteger array_clear(TsqVM* v)
 
 bool sliceRange(TsqVM* v, TsqInteger len, TsqInteger& s, TsqInteger& e)
 {
-	s = arg(v, 1).toInt();
+	s = nargs(v) > 1 ? arg(v, 1).toInt() : 0;
 	e = nargs(v) > 2 && !arg(v, 2).isNull() ? arg(v, 2).toInt() : len;
 	if (s < 0)
 		s += len;
@@ -756,6 +756,8 @@ TsqInteger str_tofloat(TsqVM* v)
 
 TsqInteger str_slice(TsqVM* v)
 {
+	if (nargs(v) > 3) // 0 to 2 arguments
+		v->raise("wrong number of parameters");
 	String* s = arg(v, 0).s;
 	TsqInteger a, e;
 	sliceRange(v, s->len, a, e);
@@ -767,7 +769,7 @@ TsqInteger str_find(TsqVM* v)
 	String* s = arg(v, 0).s;
 	String* sub = arg(v, 1).s;
 	TsqInteger start = nargs(v) > 2 ? arg(v, 2).toInt() : 0;
-	if (start < 0 || (start >= s->len && !(start == 0 && s->len == 0 && sub->len == 0)))
+	if (start < 0 || start >= s->len)
 		return 0;
 	if (sub->len == 0)
 		return ret(v, Value::integer(start));
@@ -1084,7 +1086,7 @@ void createDefaultDelegates(TsqVM* v)
 	    {"push", array_append, 2, "a"},       {"extend", array_extend, 2, "aa"},
 	    {"pop", array_pop, 1, "a"},           {"top", array_top, 1, "a"},
 	    {"insert", array_insert, 3, "an"},    {"remove", array_remove, 2, "a"},
-	    {"resize", array_resize, -2, "a"},    {"reverse", array_reverse, 1, "a"},
+	    {"resize", array_resize, -2, "an"},    {"reverse", array_reverse, 1, "a"},
 	    {"sort", array_sort, -1, "ac"},       {"slice", array_slice, -2, "ann|o"},
 	    {"clear", array_clear, 1, "a"},       {"tostring", any_tostring, 1, "."},
 	    {"weakref", any_weakref, 1, nullptr}, {"map", array_map, 2, "ac"},
@@ -1095,7 +1097,7 @@ void createDefaultDelegates(TsqVM* v)
 	                             {"tointeger", str_tointeger, 1, "s"},
 	                             {"tofloat", str_tofloat, 1, "s"},
 	                             {"tostring", any_tostring, 1, "."},
-	                             {"slice", str_slice, -2, "s n n|o"},
+	                             {"slice", str_slice, -1, "s n n|o"},
 	                             {"find", str_find, -2, "s s n"},
 	                             {"tolower", str_tolower, 1, "s"},
 	                             {"toupper", str_toupper, 1, "s"},

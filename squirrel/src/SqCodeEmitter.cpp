@@ -280,6 +280,12 @@ void CodeEmitter::activateLocal(String* name, int reg)
 	fs->actives.push_back(LocalVar{name, reg, (int)fs->p->locals.size() - 1});
 }
 
+int CodeEmitter::localInfo(String* name, int reg)
+{
+	fs->p->locals.push_back(LocalVarInfo{name, reg, pc(), -1});
+	return (int)fs->p->locals.size() - 1;
+}
+
 // Keeps a register alive for the scope without giving it a name.
 void CodeEmitter::hiddenLocal(int reg)
 {
@@ -535,10 +541,16 @@ ForeachLoop CodeEmitter::foreachOpen(ExpDesc& container, String* key, String* va
 	loop.base = reserve(4);
 	toReg(container, loop.base);
 	emit(OP_LOADNULL, loop.base + 1, 3);
-	activateLocal(ss->intern("@container"), loop.base);
-	activateLocal(ss->intern("@iterator"), loop.base + 1);
-	activateLocal(key ? key : ss->intern("@key"), loop.base + 2);
-	activateLocal(value, loop.base + 3);
+	// registers: container, iterator, key, value. Reports list the loop's variables
+	// innermost first as @ITERATOR@, the value, then the key (@INDEX@ when unnamed); the
+	// container has no name.
+	hiddenLocal(loop.base);
+	int keyInfo = localInfo(key ? key : ss->intern("@INDEX@"), loop.base + 2);
+	int valueInfo = localInfo(value, loop.base + 3);
+	int iteratorInfo = localInfo(ss->intern("@ITERATOR@"), loop.base + 1);
+	fs->actives.push_back(LocalVar{ss->intern("@ITERATOR@"), loop.base + 1, iteratorInfo});
+	fs->actives.push_back(LocalVar{key, loop.base + 2, keyInfo});
+	fs->actives.push_back(LocalVar{value, loop.base + 3, valueInfo});
 	loop.start = label();
 	loop.jumpDone = emitX(OP_FOREACH, loop.base, 0);
 	loop.jumpPost = emitX(OP_POSTFOREACH, loop.base, 0);
@@ -560,7 +572,7 @@ int CodeEmitter::switchSubject(ExpDesc& e)
 	resetTemps();
 	int subj = reserve(1);
 	toReg(e, subj);
-	activateLocal(ss->intern("@switch"), subj);
+	hiddenLocal(subj);
 	return subj;
 }
 

@@ -254,6 +254,7 @@ private:
 	void addLocal(String* name);
 	void activateLocal(String* name, int reg);
 	void hiddenLocal(int reg);
+	int localInfo(String* name, int reg);
 	int findLocal(FuncState* f, String* name) const;
 	static int findOuter(FuncState* f, String* name);
 	int constIndex(const Value& v);

@@ -59,8 +59,6 @@ void frameLocals(TsqVM* v, int level, std::vector<std::pair<String*, Value>>& ou
 	for (int i = (int)p->locals.size() - 1; i >= 0; --i)
 	{
 		const LocalVarInfo& l = p->locals[i];
-		if (l.name->data[0] == '@')
-			continue;
 		if (l.startpc > pc || (l.endpc >= 0 && l.endpc <= pc))
 			continue;
 		int slot = c->base + l.reg;

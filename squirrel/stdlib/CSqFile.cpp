@@ -1,5 +1,8 @@
 #include "CSqFile.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 CSqFile::~CSqFile()
 {
 	if (Own && File)
@@ -45,9 +48,33 @@ long CSqFile::length()
 	return end;
 }
 
+// A regular file is at its end as soon as the position reaches its size (writes still
+// in the buffer only move the position further); other streams only know it once a
+// read has failed.
 bool CSqFile::atEnd()
 {
-	return feof(File) != 0;
+	if (feof(File))
+		return true;
+	struct stat st;
+	if (fstat(fileno(File), &st) != 0 || !S_ISREG(st.st_mode))
+		return false;
+	long position = ftell(File);
+	return position >= 0 && (off_t)position >= st.st_size;
+}
+
+FILE* CSqFile::open(const char* path, const char* mode)
+{
+	FILE* f = fopen(path, mode);
+	if (!f)
+		return nullptr;
+	struct stat st;
+	if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode))
+	{
+		fclose(f);
+		errno = EISDIR;
+		return nullptr;
+	}
+	return f;
 }
 
 bool CSqFile::flush()

@@ -15,6 +15,10 @@ public:
 
 	FILE* getFile() const { return File; }
 
+	// fopen that refuses directories (they open for reading, but every read fails);
+	// FIFOs and devices open as usual.
+	static FILE* open(const char* path, const char* mode);
+
 	int read(void* buffer, int size) override;
 	int write(const void* buffer, int size) override;
 	bool seek(long offset, ESeekOrigin origin) override;

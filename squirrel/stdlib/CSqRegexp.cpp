@@ -83,8 +83,7 @@ CSqRegexp::CSqRegexp(const char* pattern, int length)
       Aborted(false)
 {
 	Root = parseExpression(0);
-	if (isValid() && !atEnd())
-		fail("unexpected character");
+	// a ')' without its '(' ends the pattern
 	Pattern = nullptr;
 }
 
@@ -130,12 +129,22 @@ int CSqRegexp::parseSequence(int depth)
 {
 	int first = -1;
 	int last = -1;
+	// an alternative or group must hold something
+	if (atEnd())
+		fail("letter expected");
+	else if (peek() == ')' && depth > 0)
+		fail("expected paren");
 	while (isValid() && !atEnd() && peek() != '|' && peek() != ')')
 	{
 		int element;
 		if (first == -1 && peek() == '^')
 		{
 			++Pos;
+			if (atEnd())
+			{
+				fail("letter expected");
+				return -1;
+			}
 			element = addNode(ENT_BOL);
 		}
 		else
@@ -184,10 +193,13 @@ int CSqRegexp::parseElement(int depth)
 	default:
 		return atom;
 	}
-	// A '?' after a quantifier asks for the shortest repetition, which is what
-	// the stop-at-the-next-element rule already gives; it is accepted and ignored.
+	// There are no lazy quantifiers: a '?' right after a quantifier is accepted, but
+	// the pattern then matches nothing.
 	if (!atEnd() && peek() == '?')
+	{
 		++Pos;
+		NeverMatches = true;
+	}
 	return addNode(ENT_REPEAT, atom, minCount, maxCount);
 }
 
@@ -228,11 +240,11 @@ bool CSqRegexp::parseCount(int& minCount, int& maxCount)
 			if (maxCount < 0)
 				return false;
 			if (maxCount < minCount)
-				return fail("invalid range");
+				maxCount = minCount; // {3,1} is taken as {3}
 		}
 	}
 	if (atEnd() || peek() != '}')
-		return fail("expected '}'");
+		return fail(", or } expected");
 	++Pos;
 	return true;
 }
@@ -267,20 +279,10 @@ int CSqRegexp::parseAtom(int depth)
 		return addNode(ENT_ANY);
 	case '$':
 		return addNode(ENT_EOL);
-	case '*':
-	case '+':
-	case '?':
-	case '{':
-		--Pos;
-		fail("unexpected character");
-		return -1;
 	case '\\':
 	{
 		if (atEnd())
-		{
-			fail("unfinished escape");
-			return -1;
-		}
+			return addNode(ENT_CHAR, '\\'); // a lone backslash at the end stands for itself
 		char e = peek();
 		++Pos;
 		if (e == 'b')
@@ -336,7 +338,7 @@ int CSqRegexp::parseClass()
 	{
 		if (atEnd())
 		{
-			fail("expected ']'");
+			fail("letter expected");
 			return -1;
 		}
 		char c = peek();
@@ -357,7 +359,12 @@ int CSqRegexp::parseClass()
 		}
 		unsigned char low = (unsigned char)c;
 		unsigned char high = low;
-		if (Pos + 1 < Length && peek() == '-' && Pattern[Pos + 1] != ']')
+		if (Pos + 1 < Length && peek() == '-' && Pattern[Pos + 1] == ']')
+		{
+			fail("invalid range");
+			return -1;
+		}
+		if (Pos + 1 < Length && peek() == '-')
 		{
 			++Pos;
 			char d = peek();
@@ -413,7 +420,7 @@ CSqRegexp::SCapture CSqRegexp::getCapture(int i) const
 
 CSqRegexp::EResult CSqRegexp::run(int start, bool wholeSubject)
 {
-	if (!isValid())
+	if (!isValid() || NeverMatches)
 		return ER_NO_MATCH;
 	const SCapture none = {-1, -1};
 	SubjectStart = start;
@@ -485,11 +492,18 @@ bool CSqRegexp::matchSingle(const SNode& node, int pos) const
 
 // Words are runs of non-space characters: a boundary lies between a space (or
 // either end of the subject) and a non-space character.
+// A white-space boundary: the start before a non-space, the end after a non-space, or a
+// position whose character and the next one differ in being white space (the end of the
+// subject counting as a character that is not white space).
 bool CSqRegexp::isWordBoundary(int pos) const
 {
-	bool before = pos > 0 && pos <= SubjectLength && !isspace(Subject[pos - 1]);
-	bool at = pos < SubjectLength && !isspace(Subject[pos]);
-	return before != at;
+	auto space = [this](int p)
+	{ return p < SubjectLength && isspace((unsigned char)Subject[p]) != 0; };
+	if (pos == 0 && pos < SubjectLength && !space(0))
+		return true;
+	if (pos == SubjectLength)
+		return pos > 0 && !space(pos - 1);
+	return space(pos) != space(pos + 1);
 }
 
 int CSqRegexp::matchNode(int index, int pos, const SContinuation* after)
@@ -546,6 +560,10 @@ int CSqRegexp::matchRepeat(const SNode& node, int pos, const SContinuation* afte
 		if (next.type == ENT_REPEAT && next.arg2 == 0)
 			useStopTest = false;
 	}
+	// a group repeated keeps the capture of its first iteration
+	const SNode& atom = Nodes[node.arg];
+	int group = atom.type == ENT_GROUP ? atom.arg2 : -1;
+	SCapture first{-1, -1};
 	int count = 0;
 	while (maxCount < 0 || count < maxCount)
 	{
@@ -556,6 +574,8 @@ int CSqRegexp::matchRepeat(const SNode& node, int pos, const SContinuation* afte
 		int end = matchNode(node.arg, pos, after);
 		if (end < 0)
 			break;
+		if (count == 0 && group >= 0)
+			first = Captures[group];
 		++count;
 		if (end == pos)
 		{
@@ -568,6 +588,8 @@ int CSqRegexp::matchRepeat(const SNode& node, int pos, const SContinuation* afte
 	}
 	if (Aborted || count < minCount)
 		return -1;
+	if (count > 1 && group >= 0)
+		setCapture(group, first.begin, first.end);
 	return pos;
 }
 

@@ -146,6 +146,7 @@ private:
 	int Root;
 	int GroupCount;
 	const char* Error;
+	bool NeverMatches = false; // a lazy quantifier was written
 
 	const char* Pattern;
 	int Length;

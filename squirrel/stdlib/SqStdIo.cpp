@@ -37,9 +37,8 @@ TsqInteger file_constructor(TsqVM* v)
 	const char* mode = "";
 	tsq_get_string(v, 2, &path);
 	tsq_get_string(v, 3, &mode);
-	if (!isValidMode(mode))
-		return tsq_throw_error(v, "invalid file mode");
-	FILE* f = fopen(path, mode);
+	// a mode the C library does not know fails like a file that cannot be opened
+	FILE* f = isValidMode(mode) ? CSqFile::open(path, mode) : nullptr;
 	if (!f)
 		return tsq_throw_error(v, "cannot open file");
 	sqstd::attachStream(v, 1, new CSqFile(f, true));
@@ -208,7 +207,7 @@ TsqResult tsqstd_get_file(TsqVM* v, TsqInteger idx, FILE** file)
 
 TsqResult tsqstd_load_file(TsqVM* v, const char* path, TsqBool printerror)
 {
-	FILE* f = fopen(path, "rb");
+	FILE* f = CSqFile::open(path, "rb");
 	if (!f)
 		return tsq_throw_error(v, "cannot open the file");
 	std::string bytes;

@@ -924,11 +924,33 @@ TEST_F(Embedding, StandardErrorReports)
 	    {"error raised by a native", "format(\"%d\", \"x\")\n",
 	     "\nAN ERROR HAS OCCURED [integer expected for the specified format]\n"
 	     "\nCALLSTACK\n"
-	     "*FUNCTION [format()] NATIVE line [-1]\n"
 	     "*FUNCTION [main()] test.nut line [1]\n"
 	     "\nLOCALS\n"
 	     "[this] TABLE\n",
 	     "integer expected for the specified format"},
+	    {"hidden locals of foreach loops, innermost first",
+	     "function f(arr)\n"
+	     "{\n"
+	     "\tforeach (v in arr)\n"
+	     "\t\tforeach (k, w in { a = 1 })\n"
+	     "\t\t\tif (v == 3) throw \"stop\"\n"
+	     "}\n"
+	     "f([3])\n",
+	     "\nAN ERROR HAS OCCURED [stop]\n"
+	     "\nCALLSTACK\n"
+	     "*FUNCTION [f()] test.nut line [5]\n"
+	     "*FUNCTION [main()] test.nut line [7]\n"
+	     "\nLOCALS\n"
+	     "[@ITERATOR@] 1\n"
+	     "[w] 1\n"
+	     "[k] \"a\"\n"
+	     "[@ITERATOR@] 1\n"
+	     "[v] 3\n"
+	     "[@INDEX@] 0\n"
+	     "[arr] ARRAY\n"
+	     "[this] TABLE\n"
+	     "[this] TABLE\n",
+	     "stop"},
 	    {"compile error", "local a = 1\nlocal = 2\n",
 	     "test.nut line = (2) column = (7) : error expected 'IDENTIFIER'\n",
 	     "expected 'IDENTIFIER'"},

@@ -49,5 +49,37 @@ foreach (action in [
 }
 writeText(script, "return )")
 try { loadfile(script) } catch (e) { say("compile: " + e) }
+
+// eos() is true as soon as the position is at the end of a regular file
+writeText(name, "abc")
+local r = file(name, "rb")
+local seen = ""
+while (!r.eos()) seen += r.readn('c').tochar()
+say(seen + " " + r.eos() + " " + r.tell())
+r.seek(0)
+say((r.eos() == null) + " " + r.seek(0, 'e') + " " + r.eos())
+r.close()
+local w = file(name, "wb+")
+say("empty " + w.eos())
+w.writen(7, 'i')
+say("written " + w.eos())
+w.seek(1)
+say("middle " + (w.eos() == null))
+w.close()
+// a device is not a regular file: it reaches its end when a read fails
+local dev = file("/dev/null", "rb")
+say("device " + (dev.eos() == null))
+try { dev.readn('b') } catch (e) { say(e + " " + dev.eos()) }
+
+// directories are refused by every way of opening a path; an unknown mode fails like a
+// file that cannot be opened
+foreach (action in [
+	function() { return file("/tmp", "rb") },
+	function() { return file(".", "r") },
+	function() { return loadfile("/tmp") },
+	function() { return dofile("/") },
+	function() : (name) { return file(name, "zz") } ]) {
+	try { action(); say("opened") } catch (e) { say(e) }
+}
 remove(script)
 remove(name)

@@ -73,3 +73,12 @@ for (local i = 0; i < 600; i++) deep += "a+"
 local subject = ""
 for (local i = 0; i < 1000; i++) subject += "a"
 try { say(regexp(deep).search(subject)) } catch (e) { say(e) }
+// which patterns compile, first-iteration captures, the white-space boundary, lazy quantifiers
+foreach (p in ["(", "[a", "a{2", "()", "a|", "^", "[a-]", ")", "*a", "\\", "a{3,1}", "x+?", "ax+?b", "", "a|b"]) {
+	try { local r = regexp(p); print(p + " compiles " + (r.search("xaaab*a\\") != null)) } catch (e) { print(p + " : " + e) }
+}
+local c = regexp("(a|b)*c").capture("abbac")
+print(c[1].begin + "-" + c[1].end)
+print(regexp("\\bfoo").search("a foo") == null)
+print(regexp("\\bfoo").search("foo bar").begin)
+print(regexp("o\\b").search("foo bar") == null)
