@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/CTestDevice.h"
+
 #include <irrlicht.h>
 
 #include <cstdio>
@@ -11,31 +13,6 @@
 #include <vector>
 
 typedef std::vector<irr::u8> ByteVector;
-
-//! A headless engine device (null driver) for the lifetime of one test.
-class NullDevice
-{
-public:
-	NullDevice()
-	{
-		irr::SIrrlichtCreationParameters params;
-		params.DriverType = irr::video::EDT_NULL;
-		params.LoggingLevel = irr::ELL_ERROR;
-		Device = irr::createDeviceEx(params);
-	}
-	~NullDevice()
-	{
-		if (Device)
-			Device->drop();
-	}
-	irr::IrrlichtDevice* operator->() const { return Device; }
-	irr::IrrlichtDevice* get() const { return Device; }
-
-private:
-	NullDevice(const NullDevice&);
-	NullDevice& operator=(const NullDevice&);
-	irr::IrrlichtDevice* Device;
-};
 
 //! A read file over a private copy of the bytes; one reference for the caller.
 inline irr::io::IReadFile* createReadFile(irr::IrrlichtDevice* device, const ByteVector& bytes,

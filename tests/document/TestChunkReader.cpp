@@ -27,7 +27,7 @@ namespace
 				reader->drop();
 		}
 
-		NullDevice Device;
+		CTestDevice Device;
 		std::vector<CDravelDeserializer*> Readers;
 	};
 }

@@ -64,7 +64,7 @@ namespace
 
 TEST(ChunkReaderReadAhead, MixedReadsAndSeeksMatchAPlainModelOfTheFile)
 {
-	NullDevice device;
+	CTestDevice device;
 	for (bool window : { false, true })
 	{
 		SCOPED_TRACE(window ? "window inside a larger file" : "plain file");
@@ -108,7 +108,7 @@ TEST(ChunkReaderReadAhead, MixedReadsAndSeeksMatchAPlainModelOfTheFile)
 
 TEST(ChunkReaderReadAhead, FileHandedOutStandsAtTheReaderAndItsMovesCarryBack)
 {
-	NullDevice device;
+	CTestDevice device;
 	for (bool window : { false, true })
 	{
 		SCOPED_TRACE(window ? "window inside a larger file" : "plain file");

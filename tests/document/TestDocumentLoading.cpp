@@ -90,7 +90,7 @@ namespace
 			return result;
 		}
 
-		NullDevice Device;
+		CTestDevice Device;
 		CDravelDocument* Document;
 	};
 

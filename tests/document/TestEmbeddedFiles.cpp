@@ -67,7 +67,7 @@ namespace
 		video::ITexture* find(const char* name) { return Device->getVideoDriver()->findTexture(name); }
 		u32 textureCount() { return Device->getVideoDriver()->getTextureCount(); }
 
-		NullDevice Device;
+		CTestDevice Device;
 		ByteVector Png;
 		std::string Folder;
 	};

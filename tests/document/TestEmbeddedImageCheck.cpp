@@ -198,7 +198,7 @@ namespace
 			return size;
 		}
 
-		NullDevice Device;
+		CTestDevice Device;
 	};
 }
 

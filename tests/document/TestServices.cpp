@@ -53,7 +53,7 @@ TEST_F(Services, AccessorNeverReturnsADestroyedObject)
 
 TEST_F(Services, HoldsDeviceAndKeepsWhatThePlayerSets)
 {
-	NullDevice device;
+	CTestDevice device;
 	CStagehandServices* services = new CStagehandServices(device.get(), 0, StorePath);
 	EXPECT_EQ(2, device->getReferenceCount());
 	EXPECT_EQ(device.get(), services->getDevice());

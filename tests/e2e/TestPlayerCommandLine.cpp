@@ -1,4 +1,4 @@
-#include "ProcessSupport.h"
+#include "support/ProcessSupport.h"
 
 #include <gtest/gtest.h>
 

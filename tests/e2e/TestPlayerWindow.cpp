@@ -1,5 +1,5 @@
-#include "../player/PlayerTestSupport.h"
-#include "ProcessSupport.h"
+#include "support/PlayerTestSupport.h"
+#include "support/ProcessSupport.h"
 
 #include <algorithm>
 

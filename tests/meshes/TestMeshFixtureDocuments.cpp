@@ -3,7 +3,7 @@
 // every skinned mesh it leaves in the cache is animated and skinned as a player would.
 #include "document/CDravelDocument.h"
 #include "engine/CSkinnedMeshRanges.h"
-#include "MeshTestSupport.h"
+#include "support/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST(MeshFixtureDocuments, LoadAndAnimateSafely)
 		SCOPED_TRACE(c.Fault);
 		const std::vector<u8> bytes = readFixture(c.File);
 		ASSERT_FALSE(bytes.empty());
-		CNullDevice device;
+		CTestDevice device;
 		CDravelDocument* document = new CDravelDocument(device.get(), 0);
 		u8* copy = new u8[bytes.size()];
 		memcpy(copy, bytes.data(), bytes.size());

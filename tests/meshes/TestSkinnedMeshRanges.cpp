@@ -1,4 +1,4 @@
-#include "MeshTestSupport.h"
+#include "support/MeshTestSupport.h"
 #include "engine/CSkinnedMeshRanges.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ TEST(SkinnedMeshRanges, ListOperations)
 
 TEST(SkinnedMeshRanges, RegistryKeepsOneListPerMeshWhileTheMeshIsUsed)
 {
-	CNullDevice device;
+	CTestDevice device;
 	scene::ISkinnedMesh* a = device.smgr()->createSkinnedMesh();
 	scene::ISkinnedMesh* b = device.smgr()->createSkinnedMesh();
 	EXPECT_EQ(nullptr, CSkinnedMeshRanges::findForMesh(a));

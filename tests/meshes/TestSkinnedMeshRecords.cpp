@@ -1,4 +1,4 @@
-#include "MeshTestSupport.h"
+#include "support/MeshTestSupport.h"
 #include "format/CDravelSerializer.h"
 #include "engine/CSkinnedMeshRanges.h"
 
@@ -99,7 +99,7 @@ namespace
 // A skinned mesh entry assembled field by field.
 TEST(SkinnedMeshRecord, ReadsHandAssembledEntry)
 {
-	CNullDevice device;
+	CTestDevice device;
 	CFixtureBytes b;
 	b.i32(0).f32(30.f);
 	putSkinnedBuffer(b, 3);
@@ -139,7 +139,7 @@ TEST(SkinnedMeshRecord, ReadsHandAssembledEntry)
 
 TEST(SkinnedMeshRecord, RoundTripsThroughTheWriter)
 {
-	CNullDevice device;
+	CTestDevice device;
 	ISkinnedMesh* source = device.smgr()->createSkinnedMesh();
 	source->setAnimationSpeed(12.5f);
 	scene::SSkinMeshBuffer* buffer = source->addMeshBuffer();
@@ -241,7 +241,7 @@ TEST(SkinnedMeshRecord, RoundTripsThroughTheWriter)
 // engine's skinning unchecked.
 TEST(SkinnedMeshRecord, RepairsReferencesToMissingBuffersAndVertices)
 {
-	CNullDevice device;
+	CTestDevice device;
 	{
 		SCOPED_TRACE("weights and attachments naming missing buffers or vertices");
 		CFixtureBytes b;
@@ -299,7 +299,7 @@ TEST(SkinnedMeshRecord, RepairsReferencesToMissingBuffersAndVertices)
 
 TEST(SkinnedMeshRecord, DamagedEntriesAreReadSafely)
 {
-	CNullDevice device;
+	CTestDevice device;
 	{
 		SCOPED_TRACE("key and weight counts far beyond the data");
 		CFixtureBytes b;
@@ -356,7 +356,7 @@ TEST(SkinnedMeshRecord, DamagedEntriesAreReadSafely)
 // so that no document can exhaust the stack.
 TEST(SkinnedMeshRecord, CutsJointChainsDeeperThanOneThousand)
 {
-	CNullDevice device;
+	CTestDevice device;
 	CFixtureBytes b;
 	b.i32(0).f32(25.f);
 	for (s32 i = 0; i < 1200; ++i)
@@ -379,7 +379,7 @@ TEST(SkinnedMeshRecord, NeedsASceneManager)
 {
 	CFixtureBytes b;
 	b.i32(0).f32(25.f);
-	CNullDevice device;
+	CTestDevice device;
 	u8* copy = new u8[b.Bytes.size()];
 	memcpy(copy, b.Bytes.data(), b.Bytes.size());
 	io::IReadFile* file = device.get()->getFileSystem()->createMemoryReadFile(copy, (s32)b.Bytes.size(), "x", true);
@@ -394,7 +394,7 @@ TEST(SkinnedMeshRecord, NeedsASceneManager)
 // leaves for a mesh built directly through the engine from the same keys.
 TEST(SkinnedMeshRecord, KeysEndAsTheEngineLeavesThem)
 {
-	CNullDevice device;
+	CTestDevice device;
 	const f32 nan = std::numeric_limits<f32>::quiet_NaN();
 	struct SKey
 	{
@@ -480,7 +480,7 @@ TEST(SkinnedMeshRecord, KeysEndAsTheEngineLeavesThem)
 // mesh keeps its first 4096 joints and skips further joint records.
 TEST(SkinnedMeshRecord, KeepsTheFirst4096Joints)
 {
-	CNullDevice device;
+	CTestDevice device;
 	CFixtureBytes b;
 	b.i32(0).f32(25.f);
 	for (s32 i = 0; i < 4100; ++i)

@@ -1,4 +1,4 @@
-#include "MeshTestSupport.h"
+#include "support/MeshTestSupport.h"
 #include "format/CDravelSerializer.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ namespace
 // indices, three standard vertices and a material placed after the vertices.
 TEST(StaticMeshRecord, ReadsHandAssembledRecord)
 {
-	CNullDevice device;
+	CTestDevice device;
 	CFixtureBytes b;
 	// tag 14 payload: box 24 + buffer header 6 + buffer payload 233 = 263
 	b.header(14, 263);
@@ -134,7 +134,7 @@ TEST(StaticMeshRecord, RoundTripsEveryVertexKind)
 		{ "two texture coordinates", video::EVT_2TCOORDS, &makeBuffer<scene::SMeshBufferLightMap> },
 		{ "tangents", video::EVT_TANGENTS, &makeBuffer<scene::SMeshBufferTangents> },
 	};
-	CNullDevice device;
+	CTestDevice device;
 	for (const SVertexKindCase& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
@@ -174,7 +174,7 @@ TEST(StaticMeshRecord, RoundTripsEveryVertexKind)
 
 TEST(StaticMeshRecord, BufferEdgeCases)
 {
-	CNullDevice device;
+	CTestDevice device;
 
 	{
 		SCOPED_TRACE("72 index bytes and 1584 bytes of two-coordinate vertices");
@@ -275,7 +275,7 @@ TEST(StaticMeshRecord, DropsTrianglesThatNameMissingVertices)
 		{ "partial last triangle", { 0, 1, 2, 1 }, { 0, 1, 2 } },
 		{ "every index past the vertices", { 3, 4, 5 }, {} },
 	};
-	CNullDevice device;
+	CTestDevice device;
 	for (const SCase& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
@@ -306,7 +306,7 @@ TEST(StaticMeshRecord, DropsTrianglesThatNameMissingVertices)
 // Counts that claim more than the data holds are bounded by the bytes present.
 TEST(StaticMeshRecord, OversizedRecordsYieldWhatIsPresent)
 {
-	CNullDevice device;
+	CTestDevice device;
 	{
 		SCOPED_TRACE("vertex record claiming 4 GiB");
 		CFixtureBytes b;
@@ -338,7 +338,7 @@ TEST(StaticMeshRecord, OversizedRecordsYieldWhatIsPresent)
 
 TEST(StaticMeshRecord, EveryTruncationIsReadSafely)
 {
-	CNullDevice device;
+	CTestDevice device;
 	CFixtureBytes b;
 	b.open(14).box(0, 0, 0, 1, 1, 1);
 	for (int i = 0; i < 2; ++i)

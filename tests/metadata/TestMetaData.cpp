@@ -1,4 +1,4 @@
-#include "../meshes/MeshTestSupport.h"
+#include "support/MeshTestSupport.h"
 #include "nodes/CDravelMetaDataContainer.h"
 #include "nodes/CDravelMetaDataEntryRoomMesh.h"
 #include "nodes/CDravelMeshSceneNode.h"
@@ -115,7 +115,7 @@ TEST(MetaDataContainer, CopyFromSharesEntries)
 // A mesh node's clone shares the node's entries and keeps them after the node is gone.
 TEST(MetaDataContainer, MeshNodeClonesShareEntries)
 {
-	CNullDevice device;
+	CTestDevice device;
 	scene::ISceneNode* root = device.smgr()->getRootSceneNode();
 	CDravelMeshSceneNode* node = new CDravelMeshSceneNode(0, root, device.smgr(), 1);
 	IDravelMetaDataEntry* entry = node->createEntry(0);
@@ -138,7 +138,7 @@ TEST(MetaDataContainer, MeshNodeClonesShareEntries)
 
 TEST(MetaDataContainer, ReadsEntriesInFileOrderAndSkipsUnknownOnes)
 {
-	CNullDevice device;
+	CTestDevice device;
 	CFixtureBytes b;
 	b.open(31);
 	b.open(32).i32(0);
@@ -174,7 +174,7 @@ TEST(MetaDataContainer, ReadsEntriesInFileOrderAndSkipsUnknownOnes)
 
 TEST(MetaDataContainer, RoundTripsThroughTheWriterWithTextures)
 {
-	CNullDevice device;
+	CTestDevice device;
 	video::IVideoDriver* driver = device.get()->getVideoDriver();
 	video::ITexture* grass = driver->addTexture(core::dimension2du(4, 4), "grass.png");
 	video::ITexture* stone = driver->addTexture(core::dimension2du(4, 4), "stone.png");
@@ -218,7 +218,7 @@ TEST(MetaDataContainer, RoundTripsThroughTheWriterWithTextures)
 
 TEST(RoomMeshEntry, CloneCopiesCellsAndSharesTextures)
 {
-	CNullDevice device;
+	CTestDevice device;
 	video::ITexture* grass = device.get()->getVideoDriver()->addTexture(core::dimension2du(4, 4), "grass.png");
 	CDravelMetaDataEntryRoomMesh* entry = new CDravelMetaDataEntryRoomMesh();
 	entry->setGridSize(2, 2);
@@ -249,7 +249,7 @@ TEST(RoomMeshEntry, CloneCopiesCellsAndSharesTextures)
 // that cannot fit in the record is never allocated.
 TEST(RoomMeshEntry, GridBounds)
 {
-	CNullDevice device;
+	CTestDevice device;
 	struct SCase
 	{
 		const char* Name;

@@ -7,7 +7,7 @@
 #include "format/IDravelSerializationSupport.h"
 
 #include <gtest/gtest.h>
-#include "runtime/CDravelFactories.h"
+#include "support/CTestDevice.h"
 
 #include <irrlicht.h>
 
@@ -28,39 +28,6 @@ namespace nodetest
 		const char* display = getenv("DISPLAY");
 		return display && *display;
 	}
-
-	//! An engine device for one test; the null driver needs no display.
-	class CTestDevice
-	{
-	public:
-		explicit CTestDevice(video::E_DRIVER_TYPE type = video::EDT_NULL,
-			core::dimension2d<u32> size = core::dimension2d<u32>(800, 600))
-		{
-			SIrrlichtCreationParameters p;
-			p.DriverType = type;
-			p.WindowSize = size;
-			p.Bits = 32;
-			p.LoggingLevel = ELL_NONE;
-			Device = createDeviceEx(p);
-			if (Device)
-				CDravelFactories::registerWith(Device->getSceneManager());
-		}
-		~CTestDevice()
-		{
-			if (Device)
-			{
-				Device->closeDevice();
-				Device->run();
-				Device->drop();
-			}
-		}
-		IrrlichtDevice* get() const { return Device; }
-		scene::ISceneManager* smgr() const { return Device->getSceneManager(); }
-		video::IVideoDriver* driver() const { return Device->getVideoDriver(); }
-
-	private:
-		IrrlichtDevice* Device;
-	};
 
 	//! A tag-10 record holding the object's payload, followed by the trailing marker.
 	inline std::vector<u8> writePayloadRecord(IDravelSerializationSupport* object)

@@ -5,6 +5,8 @@
 #include "nodes/CDravelSkyBoxSceneNode.h"
 #include "format/DravelNodeTypes.h"
 #include "NodeTestSupport.h"
+#include "runtime/CDravelFactories.h"
+#include "runtime/CDravelFactories.h"
 
 using namespace irr;
 using namespace nodetest;

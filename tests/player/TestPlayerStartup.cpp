@@ -1,9 +1,9 @@
-#include "PlayerTestSupport.h"
+#include "support/PlayerTestSupport.h"
 
 #include "CCommandLine.h"
 #include "document/CDravelScene.h"
 #include "CPlayerWindow.h"
-#include "../e2e/ProcessSupport.h"
+#include "support/ProcessSupport.h"
 #include "services/StagehandServices.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "PlayerTestSupport.h"
+#include "support/PlayerTestSupport.h"
 
 #include "nodes/CDravelCameraSceneNode.h"
 #include "services/ITNVariable.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/CDravelFactories.h"
+#include "support/CTestDevice.h"
 
 #include <irrlicht.h>
 #include <gtest/gtest.h>
@@ -18,16 +18,7 @@
 //! One headless engine device (null driver) shared by every test of the binary.
 inline irr::IrrlichtDevice* sceneTestDevice()
 {
-	static irr::IrrlichtDevice* device = []
-	{
-		irr::SIrrlichtCreationParameters params;
-		params.DriverType = irr::video::EDT_NULL;
-		params.LoggingLevel = irr::ELL_ERROR;
-		irr::IrrlichtDevice* created = irr::createDeviceEx(params);
-		CDravelFactories::registerWith(created->getSceneManager());
-		return created;
-	}();
-	return device;
+	return CTestDevice::shared();
 }
 
 //! Fields of a node record header, with the values a test usually does not care about.

@@ -2,6 +2,8 @@
 
 #include "format/CDravelDeserializer.h"
 
+#include "support/CTestDevice.h"
+
 #include <irrlicht.h>
 
 #include <cstring>
@@ -69,27 +71,6 @@ public:
 
 private:
 	std::vector<size_t> Open;
-};
-
-//! A headless engine (null driver) for one test.
-class CNullDevice
-{
-public:
-	CNullDevice()
-	{
-		irr::SIrrlichtCreationParameters params;
-		params.DriverType = irr::video::EDT_NULL;
-		params.LoggingLevel = irr::ELL_NONE;
-		Device = irr::createDeviceEx(params);
-	}
-	~CNullDevice() { Device->drop(); }
-	irr::IrrlichtDevice* get() const { return Device; }
-	irr::scene::ISceneManager* smgr() const { return Device->getSceneManager(); }
-
-private:
-	CNullDevice(const CNullDevice&);
-	CNullDevice& operator=(const CNullDevice&);
-	irr::IrrlichtDevice* Device;
 };
 
 //! A reader over a private copy of bytes; one reference for the caller.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/CTestDevice.h"
+
 #include <irrlicht.h>
 
 #include "document/CDravel3DScene.h"
@@ -153,19 +155,8 @@ inline SPlayerTrailer publishedTrailer()
 class CDocumentBuilder
 {
 public:
-	CDocumentBuilder()
-	{
-		irr::SIrrlichtCreationParameters p;
-		p.DriverType = irr::video::EDT_NULL;
-		p.LoggingLevel = irr::ELL_NONE;
-		Device = irr::createDeviceEx(p);
-		Document = new CDravelDocument(Device, 0);
-	}
-	~CDocumentBuilder()
-	{
-		Document->drop();
-		Device->drop();
-	}
+	CDocumentBuilder() : Device(TestDevice.get()) { Document = new CDravelDocument(Device, 0); }
+	~CDocumentBuilder() { Document->drop(); }
 
 	//! A new 3D scene appended to the document; the document holds it.
 	CDravel3DScene* addScene(const char* name, irr::video::SColor background)
@@ -200,6 +191,7 @@ public:
 		return bytes;
 	}
 
+	CTestDevice TestDevice;
 	irr::IrrlichtDevice* Device;
 	CDravelDocument* Document;
 };
