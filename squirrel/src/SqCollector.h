@@ -18,7 +18,9 @@
 //    - a native frame and the host frame: from its base up to the next
 //      frame's base, or up to the stack top for the innermost frame. Its
 //      arguments and everything it pushed stay live until it returns;
-//    every slot above these is dead.
+//    every other slot is dead, and the collector clears the dead slots up to
+//    the highest frame window, since a later collection may see them inside a
+//    wider window.
 // 4. A returning script frame clears its registers inside the caller's window,
 //    a tail call clears what the smaller callee window no longer covers, and
 //    a native call's arguments are cleared after it returns.
