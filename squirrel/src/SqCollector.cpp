@@ -10,7 +10,7 @@ namespace
 {
 
 // Collections never come closer together than this many allocated bytes.
-const size_t MIN_THRESHOLD = 2u << 20;
+const size_t MIN_THRESHOLD = 1u << 20;
 
 inline void markValue(std::vector<GCObj*>& gray, const Value& v)
 {

@@ -31,7 +31,7 @@
 //    back into script it must keep them on the stack.
 //
 // Pacing: a collection starts when the bytes allocated since the last one
-// exceed half the live bytes found by it (at least 2 MB), so garbage stays
+// exceed half the live bytes found by it (at least 1 MB), so garbage stays
 // within about half the live heap. Table nodes, array storage and stacks are
 // charged when they grow.
 #pragma once
@@ -86,7 +86,7 @@ public:
 private:
 	GCObj* objects = nullptr;
 	size_t allocated = 0; // bytes allocated since the last collection
-	size_t threshold = 2u << 20;
+	size_t threshold = 1u << 20;
 	bool collecting = false;
 };
 
