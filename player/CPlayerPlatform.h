@@ -7,9 +7,9 @@
 class CPlayerPlatform : public IPlayerPlatform
 {
 public:
-	virtual irr::core::stringc getExecutablePath();
-	virtual irr::IrrlichtDevice* createDevice(const irr::SIrrlichtCreationParameters& parameters);
-	virtual irr::sound::ISoundEngine* createSoundEngine();
-	virtual irr::IScriptEngine* createScriptEngine(irr::IrrlichtDevice* device,
-		irr::sound::ISoundEngine* soundEngine);
+	irr::core::stringc getExecutablePath() override;
+	irr::IrrlichtDevice* createDevice(const irr::SIrrlichtCreationParameters& parameters) override;
+	irr::sound::ISoundEngine* createSoundEngine() override;
+	irr::IScriptEngine* createScriptEngine(irr::IrrlichtDevice* device,
+		irr::sound::ISoundEngine* soundEngine) override;
 };

@@ -19,7 +19,7 @@ public:
 	//! Null when it cannot be opened.
 	static COpenALDevice* open(const char* deviceName, u32 maxVoices);
 
-	~COpenALDevice();
+	~COpenALDevice() override;
 
 	//! Makes this device's context the current one when another one is.
 	void makeCurrent();

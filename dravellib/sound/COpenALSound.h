@@ -23,7 +23,7 @@ public:
 	static COpenALSound* create(COpenALDevice* device, COpenALSoundSource* source, bool is3D,
 		const core::vector3df& position, bool looped, bool startPaused, u32 chunkMilliseconds);
 
-	~COpenALSound();
+	~COpenALSound() override;
 
 	void setVolume(f32 volume) override;
 	f32 getVolume() const override { return Volume; }

@@ -21,7 +21,7 @@ public:
 	//! Null when the device cannot be opened.
 	static COpenALSoundEngine* create(const SSoundEngineOptions& options);
 
-	~COpenALSoundEngine();
+	~COpenALSoundEngine() override;
 
 	void setListener(const core::vector3df& position, const core::vector3df& lookDirection,
 		const core::vector3df& upVector, const core::vector3df& worldUp) override;

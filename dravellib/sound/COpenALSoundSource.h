@@ -27,7 +27,7 @@ public:
 	static COpenALSoundSource* createFromFile(COpenALDevice* device, const char* name,
 		const char* path, u32 streamThresholdBytes);
 
-	~COpenALSoundSource();
+	~COpenALSoundSource() override;
 
 	const char* getName() const override { return Name.c_str(); }
 	u32 getPlayLength() const override { return PlayLength; }

@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as a document on a headless engine device. Whatever the bytes,
 // loading must neither crash, hang, read out of bounds nor allocate without bound.
-// Embedded images go through the engine's own decoders behind the header check.
+// Embedded images go through the engine's own decoders behind the header check, and the
+// skinned meshes it reads are animated and skinned once.
 #include "document/CDravelDocument.h"
 
 #include <irrlicht.h>
@@ -19,6 +20,26 @@ namespace
 		params.DriverType = video::EDT_NULL;
 		params.LoggingLevel = ELL_NONE;
 		return createDeviceEx(params);
+	}
+
+	//! Animates and skins every skinned mesh the load left in the cache, at its first, middle
+	//! and last frame, as animated mesh nodes do when they are drawn.
+	void animateSkinnedMeshes(IrrlichtDevice* device)
+	{
+		scene::IMeshCache* meshes = device->getSceneManager()->getMeshCache();
+		for (u32 i = 0; i < meshes->getMeshCount(); ++i)
+		{
+			scene::IAnimatedMesh* mesh = meshes->getMeshByIndex(i);
+			if (!mesh || mesh->getMeshType() != scene::EAMT_SKINNED)
+				continue;
+			scene::ISkinnedMesh* skinned = static_cast<scene::ISkinnedMesh*>(mesh);
+			const f32 last = (f32)mesh->getFrameCount();
+			for (f32 frame : { 0.f, last * 0.5f, last })
+			{
+				skinned->animateMesh(frame, 1.f);
+				skinned->skinMesh();
+			}
+		}
 	}
 
 	//! Empties the caches a load fills, so every input starts from the same state.
@@ -49,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	document->load(file);
 	document->drop();
 	file->drop();
+	animateSkinnedMeshes(device);
 	clearCaches(device);
 	return 0;
 }

@@ -612,7 +612,16 @@ TsqInteger array_sort(TsqVM* v)
 	work->v = self.a->v;
 	v->push(Value::object(TSQ_ARRAY, work));
 	size_t n = work->v.size();
-	if (n > 1)
+	bool allIntegers = cmp.isNull();
+	for (size_t i = 0; allIntegers && i < n; ++i)
+		allIntegers = work->v[i].type == TSQ_INTEGER;
+	if (allIntegers)
+	{
+		// equal integers cannot be told apart, so any sort gives the same result
+		std::sort(work->v.begin(), work->v.end(),
+		          [](const Value& a, const Value& b) { return a.i < b.i; });
+	}
+	else if (n > 1)
 	{
 		for (size_t i = n / 2 + 1; i-- > 0;)
 			siftDown(v, cmp, work->v, i, n - 1);
@@ -1086,7 +1095,7 @@ void createDefaultDelegates(TsqVM* v)
 	    {"push", array_append, 2, "a"},       {"extend", array_extend, 2, "aa"},
 	    {"pop", array_pop, 1, "a"},           {"top", array_top, 1, "a"},
 	    {"insert", array_insert, 3, "an"},    {"remove", array_remove, 2, "a"},
-	    {"resize", array_resize, -2, "an"},    {"reverse", array_reverse, 1, "a"},
+	    {"resize", array_resize, -2, "an"},   {"reverse", array_reverse, 1, "a"},
 	    {"sort", array_sort, -1, "ac"},       {"slice", array_slice, -2, "ann|o"},
 	    {"clear", array_clear, 1, "a"},       {"tostring", any_tostring, 1, "."},
 	    {"weakref", any_weakref, 1, nullptr}, {"map", array_map, 2, "ac"},

@@ -10,7 +10,7 @@ namespace
 {
 
 // Collections never come closer together than this many allocated bytes.
-const size_t MIN_THRESHOLD = 2u << 20;
+const size_t MIN_THRESHOLD = 1u << 20;
 
 inline void markValue(std::vector<GCObj*>& gray, const Value& v)
 {
@@ -170,6 +170,7 @@ void markStack(std::vector<GCObj*>& gray, TsqVM* v)
 {
 	const int nframes = (int)v->frames.size();
 	int limit = v->stackCap;
+	int covered = 0; // slots below are marked or cleared
 	for (int f = 0; f < nframes; ++f)
 	{
 		const CallInfo& c = v->frames[f];
@@ -196,9 +197,25 @@ void markStack(std::vector<GCObj*>& gray, TsqVM* v)
 			from = 0;
 		if (to > limit)
 			to = limit;
+		// dead slots below this frame's live part are cleared: a later
+		// collection may see them inside a wider window, and what they point
+		// to is freed by this one
+		for (int i = covered; i < from; ++i)
+			v->stack[i] = Value();
 		for (int i = from; i < to; ++i)
 			markValue(gray, v->stack[i]);
+		if (to > covered)
+			covered = to;
 	}
+	// and so are dead slots above the live part that a frame window covers
+	int windowTop = v->top;
+	for (const CallInfo& c : v->frames)
+		if (c.top > windowTop)
+			windowTop = c.top;
+	if (windowTop > limit)
+		windowTop = limit;
+	for (int i = covered; i < windowTop; ++i)
+		v->stack[i] = Value();
 }
 
 void markRoots(std::vector<GCObj*>& gray, SharedState& ss)

@@ -18,7 +18,9 @@
 //    - a native frame and the host frame: from its base up to the next
 //      frame's base, or up to the stack top for the innermost frame. Its
 //      arguments and everything it pushed stay live until it returns;
-//    every slot above these is dead.
+//    every other slot is dead, and the collector clears the dead slots up to
+//    the highest frame window, since a later collection may see them inside a
+//    wider window.
 // 4. A returning script frame clears its registers inside the caller's window,
 //    a tail call clears what the smaller callee window no longer covers, and
 //    a native call's arguments are cleared after it returns.
@@ -29,7 +31,7 @@
 //    back into script it must keep them on the stack.
 //
 // Pacing: a collection starts when the bytes allocated since the last one
-// exceed half the live bytes found by it (at least 2 MB), so garbage stays
+// exceed half the live bytes found by it (at least 1 MB), so garbage stays
 // within about half the live heap. Table nodes, array storage and stacks are
 // charged when they grow.
 #pragma once
@@ -84,7 +86,7 @@ public:
 private:
 	GCObj* objects = nullptr;
 	size_t allocated = 0; // bytes allocated since the last collection
-	size_t threshold = 2u << 20;
+	size_t threshold = 1u << 20;
 	bool collecting = false;
 };
 

@@ -22,6 +22,9 @@ show(t)
 local plain = [9, 2.5, -1, 7, 2.5, 0, 100, 3]
 plain.sort()
 show(plain)
+local ints = [5, -3, 5, 0, 2147483647, -2147483647, 7, 0]
+ints.sort()
+show(ints)
 local words = ["pear", "apple", "fig", "apple", "kiwi"]
 words.sort()
 show(words)
