@@ -1,13 +1,13 @@
 #include "CPlayer.h"
 
 #include "CDiskReadFile.h"
-#include "document/CDravel3DScene.h"
-#include "document/CDravelDocument.h"
-#include "document/CDravelScene.h"
-#include "behaviours/CBehaviourSceneRules.h"
 #include "CPlayerPlatform.h"
 #include "CPlayerWindow.h"
 #include "CXErrorTrap.h"
+#include "behaviours/CBehaviourSceneRules.h"
+#include "document/CDravel3DScene.h"
+#include "document/CDravelDocument.h"
+#include "document/CDravelScene.h"
 #include "format/CPlayerTrailer.h"
 #include "runtime/CDravelFactories.h"
 #include "runtime/CStagehandServices.h"
@@ -84,7 +84,8 @@ bool containsNode(scene::ISceneNode* root, scene::ISceneNode* wanted)
 	if (root == wanted)
 		return true;
 	const core::list<scene::ISceneNode*>& children = root->getChildren();
-	for (core::list<scene::ISceneNode*>::ConstIterator it = children.begin(); it != children.end(); ++it)
+	for (core::list<scene::ISceneNode*>::ConstIterator it = children.begin(); it != children.end();
+	     ++it)
 		if (containsNode(*it, wanted))
 			return true;
 	return false;
@@ -108,22 +109,25 @@ const wchar_t* describeLoadResult(s32 result)
 } // namespace
 
 CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatform* platform)
-	: Platform(platform), OwnPlatform(0), Document(0), DebugConsole(0), CloseOnEscape(false),
-	  Debug(debug), Windowed(windowed), InFrameCallback(false), PendingCamera(0), PlayerWindow(0),
-	  FrameDrawn(false)
+    : Platform(platform), OwnPlatform(0), Document(0), DebugConsole(0), CloseOnEscape(false),
+      Debug(debug), Windowed(windowed), InFrameCallback(false), PendingCamera(0), PlayerWindow(0),
+      FrameDrawn(false)
 {
 	Instance = this;
 	if (!Platform)
 		Platform = OwnPlatform = new CPlayerPlatform();
 
 	readTrailer();
-	if (CPlayerTrailer::hasMagic(Trailer) && CPlayerTrailer::getDriverType(Trailer) == video::EDT_NULL)
+	if (CPlayerTrailer::hasMagic(Trailer) &&
+	    CPlayerTrailer::getDriverType(Trailer) == video::EDT_NULL)
 	{
 		// The null device opens no window, so nothing could be seen and nothing (not
 		// even Escape) could end the program: say so and end instead.
 		CreationParameters = makeCreationParameters();
-		fprintf(stderr, "%s: the document asks for no window (driver 0, the null device): nothing to show\n",
-			program_invocation_short_name);
+		fprintf(
+		    stderr,
+		    "%s: the document asks for no window (driver 0, the null device): nothing to show\n",
+		    program_invocation_short_name);
 		return;
 	}
 	// Errors the X server reports must not end the process: the player handles them.
@@ -139,9 +143,10 @@ CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatfor
 
 	SoundEngine = CRef<sound::ISoundEngine>::adopt(Platform->createSoundEngine());
 	if (!SoundEngine)
-		Device->getLogger()->log("No sound output device could be opened: playing without sound", ELL_WARNING);
+		Device->getLogger()->log("No sound output device could be opened: playing without sound",
+		                         ELL_WARNING);
 	Services = CRef<stagehand::StagehandServices>::adopt(
-		new stagehand::CStagehandServices(Device.get(), SoundEngine.get()));
+	    new stagehand::CStagehandServices(Device.get(), SoundEngine.get()));
 	Document = new CDravelDocument(Device.get(), SoundEngine.get());
 	loadDocumentFromExecutable();
 	Services->setControlInterface(this);
@@ -152,7 +157,8 @@ CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatfor
 	CloseOnEscape = true;
 	updateWindowCaption(false);
 
-	ScriptEngine = CRef<IScriptEngine>::adopt(Platform->createScriptEngine(Device.get(), SoundEngine.get()));
+	ScriptEngine =
+	    CRef<IScriptEngine>::adopt(Platform->createScriptEngine(Device.get(), SoundEngine.get()));
 	registerScriptFunctions();
 	startScene(Document->getStartScene());
 
@@ -209,8 +215,9 @@ void CPlayer::readTrailer()
 
 	u8 bytes[CPlayerTrailer::ByteSize];
 	const long size = ExecutableFile->getSize();
-	if (size < (long)CPlayerTrailer::ByteSize || !ExecutableFile->seek(size - CPlayerTrailer::ByteSize)
-		|| ExecutableFile->read(bytes, CPlayerTrailer::ByteSize) != (s32)CPlayerTrailer::ByteSize)
+	if (size < (long)CPlayerTrailer::ByteSize ||
+	    !ExecutableFile->seek(size - CPlayerTrailer::ByteSize) ||
+	    ExecutableFile->read(bytes, CPlayerTrailer::ByteSize) != (s32)CPlayerTrailer::ByteSize)
 		return;
 
 	Trailer = CPlayerTrailer::decode(bytes);
@@ -224,11 +231,12 @@ SIrrlichtCreationParameters CPlayer::makeCreationParameters() const
 	// The engine knows driver types 0 to EDT_COUNT - 1; any other value (a negative byte
 	// included) asks for a driver that does not exist and so fails like one.
 	const s32 driver = CPlayerTrailer::getDriverType(Trailer);
-	p.DriverType = (driver >= 0 && driver < (s32)video::EDT_COUNT) ? (video::E_DRIVER_TYPE)driver : video::EDT_COUNT;
+	p.DriverType = (driver >= 0 && driver < (s32)video::EDT_COUNT) ? (video::E_DRIVER_TYPE)driver
+	                                                               : video::EDT_COUNT;
 	// A window side of zero or less cannot be created and makes the X server end the
 	// process; such a side takes the default instead.
 	p.WindowSize = core::dimension2du(Trailer.WindowWidth > 0 ? (u32)Trailer.WindowWidth : 640u,
-		Trailer.WindowHeight > 0 ? (u32)Trailer.WindowHeight : 480u);
+	                                  Trailer.WindowHeight > 0 ? (u32)Trailer.WindowHeight : 480u);
 	p.Bits = Trailer.Bits;
 	p.ZBufferBits = Trailer.ZBufferBits;
 	p.Fullscreen = Trailer.Fullscreen != 0 && !Windowed;
@@ -290,7 +298,8 @@ IrrlichtDevice* CPlayer::attemptDevice()
 		device->closeDevice();
 		device->drop();
 	}
-	fprintf(stderr, "%s: the display refused vertical sync; playing without it\n", program_invocation_short_name);
+	fprintf(stderr, "%s: the display refused vertical sync; playing without it\n",
+	        program_invocation_short_name);
 	CreationParameters.Vsync = false;
 	return Platform->createDevice(CreationParameters);
 }
@@ -303,7 +312,7 @@ void CPlayer::drawLoadingScreen()
 	driver->beginScene(true, true, video::SColor(0xFF000000));
 	if (font)
 		font->draw(LoadingText, core::rect<s32>(0, 0, (s32)screen.Width, (s32)screen.Height),
-			video::SColor(0xFFFFFFFF), true, true, 0);
+		           video::SColor(0xFFFFFFFF), true, true, 0);
 	driver->endScene();
 }
 
@@ -338,8 +347,9 @@ void CPlayer::loadDocumentFromExecutable()
 	if (!ExecutableFile->seek((long)Trailer.DocumentOffset))
 		return;
 
-	CRef<io::IReadFile> window = CRef<io::IReadFile>::adopt(Device->getFileSystem()->createLimitReadFile(
-		"archive", ExecutableFile.get(), ExecutableFile->getPos(), windowSize));
+	CRef<io::IReadFile> window =
+	    CRef<io::IReadFile>::adopt(Device->getFileSystem()->createLimitReadFile(
+	        "archive", ExecutableFile.get(), ExecutableFile->getPos(), windowSize));
 	if (!window)
 		return;
 	reportLoadResult(Document->load(window.get()));
@@ -364,7 +374,7 @@ void CPlayer::createDebugConsole()
 	const s32 consoleWidth = core::min_(width, 400);
 	const s32 consoleHeight = core::min_(height, 100);
 	DebugConsole = Device->getGUIEnvironment()->addListBox(
-		core::rect<s32>(width - consoleWidth, 0, width, consoleHeight), 0, -1, true);
+	    core::rect<s32>(width - consoleWidth, 0, width, consoleHeight), 0, -1, true);
 	if (!DebugConsole)
 		return;
 	DebugConsole->addItem(ConsoleTitle);
@@ -534,7 +544,7 @@ void CPlayer::updateSoundListener()
 		return;
 	const core::vector3df position = camera->getAbsolutePosition();
 	SoundEngine->setListener(position, camera->getTarget() - position, camera->getUpVector(),
-		core::vector3df(0.f, 1.f, 0.f));
+	                         core::vector3df(0.f, 1.f, 0.f));
 }
 
 void CPlayer::activatePendingCamera()

@@ -3,14 +3,14 @@
 #include <irrlicht.h>
 
 #include "engine/CRef.h"
+#include "format/SPlayerTrailer.h"
 #include "runtime/CSceneStarter.h"
 #include "runtime/CScriptHandlers.h"
 #include "runtime/CVariableStore.h"
-#include "services/ITNControlInterface.h"
 #include "services/IScriptEngine.h"
+#include "services/ITNControlInterface.h"
 #include "services/StagehandServices.h"
 #include "sound/ISoundEngine.h"
-#include "format/SPlayerTrailer.h"
 
 class CDravelDocument;
 class CDravelScene;
@@ -19,9 +19,15 @@ class IPlayerPlatform;
 namespace irr
 {
 class IScriptEngine;
-namespace sound { class ISoundEngine; }
-namespace stagehand { class StagehandServices; }
+namespace sound
+{
+class ISoundEngine;
 }
+namespace stagehand
+{
+class StagehandServices;
+}
+} // namespace irr
 
 //! The player application: reads the trailer of its own executable, creates the device
 //! and window, loads the document carried in the executable, starts its start scene and
@@ -97,14 +103,23 @@ public:
 	irr::IrrlichtDevice* getDevice() const { return Device.get(); }
 	const SPlayerTrailer& getTrailer() const { return Trailer; }
 	//! The parameters of the device that was created (or of the last attempt).
-	const irr::SIrrlichtCreationParameters& getCreationParameters() const { return CreationParameters; }
+	const irr::SIrrlichtCreationParameters& getCreationParameters() const
+	{
+		return CreationParameters;
+	}
 	CDravelDocument* getDocument() const { return Document; }
 	irr::IScriptEngine* getScriptEngine() const { return ScriptEngine.get(); }
 	irr::sound::ISoundEngine* getSoundEngine() const { return SoundEngine.get(); }
 	irr::stagehand::StagehandServices* getServices() const { return Services.get(); }
 	irr::gui::IGUIListBox* getDebugConsole() const { return DebugConsole; }
-	irr::scene::ISceneManager* getCurrentSceneManager() const { return Scenes.getCurrentSceneManager(); }
-	irr::scene::ITriangleSelector* getCurrentWorldSelector() const { return Scenes.getCurrentWorldSelector(); }
+	irr::scene::ISceneManager* getCurrentSceneManager() const
+	{
+		return Scenes.getCurrentSceneManager();
+	}
+	irr::scene::ITriangleSelector* getCurrentWorldSelector() const
+	{
+		return Scenes.getCurrentWorldSelector();
+	}
 	//! The running state of the current scene (behaviour registry, first draw), or null.
 	CBehaviourSceneHost* getCurrentSceneHost() const { return Scenes.getCurrentHost(); }
 	irr::scene::ICameraSceneNode* getPendingCamera() const { return PendingCamera; }
@@ -150,7 +165,6 @@ private:
 	irr::video::SColor getClearColor() const;
 	void updateSoundListener();
 	void activatePendingCamera();
-
 
 	static CPlayer* Instance;
 

@@ -1,7 +1,7 @@
 #include "CPlayerPlatform.h"
 
-#include "sound/ISoundEngine.h"
 #include "services/IScriptEngine.h"
+#include "sound/ISoundEngine.h"
 
 #include <climits>
 #include <unistd.h>
@@ -16,7 +16,8 @@ irr::core::stringc CPlayerPlatform::getExecutablePath()
 	return irr::core::stringc(path);
 }
 
-irr::IrrlichtDevice* CPlayerPlatform::createDevice(const irr::SIrrlichtCreationParameters& parameters)
+irr::IrrlichtDevice*
+CPlayerPlatform::createDevice(const irr::SIrrlichtCreationParameters& parameters)
 {
 	return irr::createDeviceEx(parameters);
 }
@@ -27,7 +28,7 @@ irr::sound::ISoundEngine* CPlayerPlatform::createSoundEngine()
 }
 
 irr::IScriptEngine* CPlayerPlatform::createScriptEngine(irr::IrrlichtDevice* device,
-	irr::sound::ISoundEngine* soundEngine)
+                                                        irr::sound::ISoundEngine* soundEngine)
 {
 	// The player runs without scripts until the script host is part of the program.
 	return 0;

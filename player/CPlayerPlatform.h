@@ -11,5 +11,5 @@ public:
 	irr::IrrlichtDevice* createDevice(const irr::SIrrlichtCreationParameters& parameters) override;
 	irr::sound::ISoundEngine* createSoundEngine() override;
 	irr::IScriptEngine* createScriptEngine(irr::IrrlichtDevice* device,
-		irr::sound::ISoundEngine* soundEngine) override;
+	                                       irr::sound::ISoundEngine* soundEngine) override;
 };

@@ -5,8 +5,11 @@
 namespace irr
 {
 class IScriptEngine;
-namespace sound { class ISoundEngine; }
+namespace sound
+{
+class ISoundEngine;
 }
+} // namespace irr
 
 //! Everything the player takes from its surroundings: its own executable, the engine
 //! device, the sound engine and the script engine. The player uses CPlayerPlatform
@@ -20,10 +23,11 @@ public:
 	//! Full path of the running executable; empty when it cannot be found.
 	virtual irr::core::stringc getExecutablePath() = 0;
 	//! One device creation attempt; null when it fails.
-	virtual irr::IrrlichtDevice* createDevice(const irr::SIrrlichtCreationParameters& parameters) = 0;
+	virtual irr::IrrlichtDevice*
+	createDevice(const irr::SIrrlichtCreationParameters& parameters) = 0;
 	//! The sound engine with default output; null runs the player silent.
 	virtual irr::sound::ISoundEngine* createSoundEngine() = 0;
 	//! The script engine with its standard libraries and script API; may be null.
 	virtual irr::IScriptEngine* createScriptEngine(irr::IrrlichtDevice* device,
-		irr::sound::ISoundEngine* soundEngine) = 0;
+	                                               irr::sound::ISoundEngine* soundEngine) = 0;
 };

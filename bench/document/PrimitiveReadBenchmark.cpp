@@ -13,60 +13,61 @@ using namespace irr;
 
 namespace
 {
-	const int Count = 100000;
+const int Count = 100000;
 
-	IrrlichtDevice* device()
+IrrlichtDevice* device()
+{
+	static IrrlichtDevice* d = []
 	{
-		static IrrlichtDevice* d = [] {
-			SIrrlichtCreationParameters params;
-			params.DriverType = video::EDT_NULL;
-			params.LoggingLevel = ELL_NONE;
-			return createDeviceEx(params);
-		}();
-		return d;
-	}
-
-	//! A reader over a window of the given bytes, as the player opens its document.
-	CDravelDeserializer* openWindow(std::vector<u8>& bytes)
-	{
-		io::IFileSystem* fs = device()->getFileSystem();
-		io::IReadFile* file = fs->createMemoryReadFile(bytes.data(), (s32)bytes.size(), "exe", false);
-		io::IReadFile* window = fs->createLimitReadFile("archive", file, 0, (long)bytes.size());
-		file->drop();
-		CDravelDeserializer* reader = new CDravelDeserializer(window, device(), 0);
-		window->drop();
-		return reader;
-	}
-
-	std::vector<u8> vectors()
-	{
-		CDravelSerializer w;
-		for (int i = 0; i < Count; ++i)
-			w.writeVector3(core::vector3df((f32)i, 1.f, 2.f));
-		return w.getBytes();
-	}
-
-	std::vector<u8> strings()
-	{
-		CDravelSerializer w;
-		for (int i = 0; i < Count; ++i)
-			w.writeString("a node name of moderate length");
-		return w.getBytes();
-	}
-
-	std::vector<u8> records()
-	{
-		CDravelSerializer w;
-		for (int i = 0; i < Count; ++i)
-		{
-			w.beginRecord((u16)(100 + i % 7));
-			w.writeInt(i);
-			w.writeFloat(0.5f);
-			w.endRecord();
-		}
-		return w.getBytes();
-	}
+		SIrrlichtCreationParameters params;
+		params.DriverType = video::EDT_NULL;
+		params.LoggingLevel = ELL_NONE;
+		return createDeviceEx(params);
+	}();
+	return d;
 }
+
+//! A reader over a window of the given bytes, as the player opens its document.
+CDravelDeserializer* openWindow(std::vector<u8>& bytes)
+{
+	io::IFileSystem* fs = device()->getFileSystem();
+	io::IReadFile* file = fs->createMemoryReadFile(bytes.data(), (s32)bytes.size(), "exe", false);
+	io::IReadFile* window = fs->createLimitReadFile("archive", file, 0, (long)bytes.size());
+	file->drop();
+	CDravelDeserializer* reader = new CDravelDeserializer(window, device(), 0);
+	window->drop();
+	return reader;
+}
+
+std::vector<u8> vectors()
+{
+	CDravelSerializer w;
+	for (int i = 0; i < Count; ++i)
+		w.writeVector3(core::vector3df((f32)i, 1.f, 2.f));
+	return w.getBytes();
+}
+
+std::vector<u8> strings()
+{
+	CDravelSerializer w;
+	for (int i = 0; i < Count; ++i)
+		w.writeString("a node name of moderate length");
+	return w.getBytes();
+}
+
+std::vector<u8> records()
+{
+	CDravelSerializer w;
+	for (int i = 0; i < Count; ++i)
+	{
+		w.beginRecord((u16)(100 + i % 7));
+		w.writeInt(i);
+		w.writeFloat(0.5f);
+		w.endRecord();
+	}
+	return w.getBytes();
+}
+} // namespace
 
 static void BM_ReadVector3(benchmark::State& state)
 {

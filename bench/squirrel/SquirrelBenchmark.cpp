@@ -9,9 +9,11 @@
 #include <cstring>
 #include <sys/resource.h>
 
-namespace {
+namespace
+{
 
-struct Script {
+struct Script
+{
 	const char* name;
 	const char* source;
 };
@@ -101,7 +103,8 @@ void runScript(benchmark::State& state, const Script& script)
 {
 	TsqVM* v = tsq_open(1024);
 	tsq_set_print_func(v, quietPrint);
-	if (TSQ_FAILED(tsq_compile_buffer(v, script.source, -1, script.name, TSQ_TRUE))) {
+	if (TSQ_FAILED(tsq_compile_buffer(v, script.source, -1, script.name, TSQ_TRUE)))
+	{
 		state.SkipWithError("compile failed");
 		tsq_close(v);
 		return;
@@ -109,7 +112,8 @@ void runScript(benchmark::State& state, const Script& script)
 	tsq_push_root_table(v);
 	tsq_call(v, 1, TSQ_FALSE, TSQ_TRUE);
 	tsq_pop(v, 1);
-	for (auto _ : state) {
+	for (auto _ : state)
+	{
 		TsqInteger top = tsq_get_top(v);
 		tsq_push_root_table(v);
 		tsq_push_string(v, "run", -1);
@@ -141,7 +145,8 @@ function run() {
 	tsq_push_root_table(v);
 	tsq_call(v, 1, TSQ_FALSE, TSQ_TRUE);
 	tsq_pop(v, 1);
-	for (auto _ : state) {
+	for (auto _ : state)
+	{
 		tsq_push_root_table(v);
 		tsq_push_string(v, "run", -1);
 		tsq_get(v, -2);
@@ -153,7 +158,7 @@ function run() {
 	tsq_close(v);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK_CAPTURE(runScript, fib, kFib)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runScript, loops, kLoops)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,6 @@
 #include "CDravelVariable.h"
 
-CDravelVariable::CDravelVariable()
-{
-}
+CDravelVariable::CDravelVariable() {}
 
 void CDravelVariable::setName(const irr::c8* name)
 {

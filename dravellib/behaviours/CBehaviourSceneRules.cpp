@@ -4,7 +4,7 @@
 using namespace irr;
 
 void CBehaviourSceneRules::assignWorldSelector(scene::ISceneNode* node,
-	scene::ITriangleSelector* selector)
+                                               scene::ITriangleSelector* selector)
 {
 	if (!node)
 		return;

@@ -14,7 +14,7 @@ public:
 	//! Hands the selector to every behaviour of the node and of its subtree that tests
 	//! against the world; others are left alone.
 	static void assignWorldSelector(irr::scene::ISceneNode* node,
-		irr::scene::ITriangleSelector* selector);
+	                                irr::scene::ITriangleSelector* selector);
 
 	//! Tells every document behaviour of the node and of its subtree which running scene
 	//! it belongs to.

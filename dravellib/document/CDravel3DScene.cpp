@@ -1,17 +1,17 @@
 #include "CDravel3DScene.h"
-#include "format/DravelFormat.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
+#include "format/DravelFormat.h"
 
 using namespace irr;
 
 namespace
 {
-	using namespace DravelFormat;
+using namespace DravelFormat;
 }
 
 CDravel3DScene::CDravel3DScene(scene::ISceneManager* sceneManager)
-	: CDravelScene(sceneManager), ViewPosition(0.f, 0.f, 0.f), ViewTarget(0.f, 0.f, 0.f)
+    : CDravelScene(sceneManager), ViewPosition(0.f, 0.f, 0.f), ViewTarget(0.f, 0.f, 0.f)
 {
 }
 

@@ -1,12 +1,12 @@
 #include "CDravelDocument.h"
-#include "format/DravelFormat.h"
-#include "format/IDravelBehaviourFactory.h"
-#include "format/IDravelSceneNodeFactory.h"
-#include "format/CDravelDeserializer.h"
-#include "format/CDravelSerializer.h"
 #include "CDravel3DScene.h"
 #include "CDravelPanoramaScene.h"
 #include "engine/CEmbeddedImageCheck.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
+#include "format/DravelFormat.h"
+#include "format/IDravelBehaviourFactory.h"
+#include "format/IDravelSceneNodeFactory.h"
 #include "sound/ISoundEngine.h"
 
 #include <new>
@@ -15,36 +15,36 @@ using namespace irr;
 
 namespace
 {
-	using namespace DravelFormat;
+using namespace DravelFormat;
 
-	//! A new scene manager starts with the engine's own factories only. It gets the
-	//! document factories registered with the device's scene manager (the program
-	//! registers its behaviour factories there); the scene adds the node factory when
-	//! none of them builds nodes.
-	void shareDocumentFactories(scene::ISceneManager* from, scene::ISceneManager* to)
+//! A new scene manager starts with the engine's own factories only. It gets the
+//! document factories registered with the device's scene manager (the program
+//! registers its behaviour factories there); the scene adds the node factory when
+//! none of them builds nodes.
+void shareDocumentFactories(scene::ISceneManager* from, scene::ISceneManager* to)
+{
+	for (u32 i = 0; i < from->getRegisteredSceneNodeFactoryCount(); ++i)
 	{
-		for (u32 i = 0; i < from->getRegisteredSceneNodeFactoryCount(); ++i)
-		{
-			scene::ISceneNodeFactory* factory = from->getSceneNodeFactory(i);
-			if (dynamic_cast<IDravelSceneNodeFactory*>(factory))
-				to->registerSceneNodeFactory(factory);
-		}
-		for (u32 i = 0; i < from->getRegisteredSceneNodeAnimatorFactoryCount(); ++i)
-		{
-			scene::ISceneNodeAnimatorFactory* factory = from->getSceneNodeAnimatorFactory(i);
-			if (dynamic_cast<IDravelBehaviourFactory*>(factory))
-				to->registerSceneNodeAnimatorFactory(factory);
-		}
+		scene::ISceneNodeFactory* factory = from->getSceneNodeFactory(i);
+		if (dynamic_cast<IDravelSceneNodeFactory*>(factory))
+			to->registerSceneNodeFactory(factory);
 	}
-
-	const s32 SceneType3D = 0;
-	const s32 SceneTypePanorama = 1;
+	for (u32 i = 0; i < from->getRegisteredSceneNodeAnimatorFactoryCount(); ++i)
+	{
+		scene::ISceneNodeAnimatorFactory* factory = from->getSceneNodeAnimatorFactory(i);
+		if (dynamic_cast<IDravelBehaviourFactory*>(factory))
+			to->registerSceneNodeAnimatorFactory(factory);
+	}
 }
 
-const char CDravelDocument::CurrentVersion[4] = { '0', '2', '2', '0' };
+const s32 SceneType3D = 0;
+const s32 SceneTypePanorama = 1;
+} // namespace
+
+const char CDravelDocument::CurrentVersion[4] = {'0', '2', '2', '0'};
 
 CDravelDocument::CDravelDocument(IrrlichtDevice* device, sound::ISoundEngine* soundEngine)
-	: StartSceneIndex(-1), Device(device), SoundEngine(soundEngine)
+    : StartSceneIndex(-1), Device(device), SoundEngine(soundEngine)
 {
 	if (Device)
 		Device->grab();
@@ -215,7 +215,8 @@ void CDravelDocument::readSettings(CDravelDeserializer* reader, SDocumentSetting
 			if (settings.hasTexture22())
 			{
 				video::ITexture* texture = reader->readTextureReference();
-				settings.TextureName22 = texture ? core::stringc(texture->getName().getPath()) : core::stringc();
+				settings.TextureName22 =
+				    texture ? core::stringc(texture->getName().getPath()) : core::stringc();
 			}
 			break;
 		case EDRT_SETTINGS_35:
@@ -277,7 +278,8 @@ void CDravelDocument::readEmbeddedFile(CDravelDeserializer* reader)
 		loadEmbeddedMesh(reader, name, size);
 }
 
-bool CDravelDocument::loadEmbeddedTexture(CDravelDeserializer* reader, const core::stringc& name, s32 size)
+bool CDravelDocument::loadEmbeddedTexture(CDravelDeserializer* reader, const core::stringc& name,
+                                          s32 size)
 {
 	video::IVideoDriver* driver = Device ? Device->getVideoDriver() : 0;
 	if (!driver || driver->findTexture(name))
@@ -288,7 +290,8 @@ bool CDravelDocument::loadEmbeddedTexture(CDravelDeserializer* reader, const cor
 	if (name.findFirst('#') < 0 && fileSystem->existFile(name) && driver->getTexture(name))
 		return true;
 
-	io::IReadFile* window = fileSystem->createLimitReadFile(name, reader->getFile(), reader->getPos(), size);
+	io::IReadFile* window =
+	    fileSystem->createLimitReadFile(name, reader->getFile(), reader->getPos(), size);
 	if (!window)
 		return true;
 	// The engine's decoders trust the sizes in image headers, so only an image whose
@@ -311,7 +314,8 @@ bool CDravelDocument::loadEmbeddedTexture(CDravelDeserializer* reader, const cor
 	return true;
 }
 
-bool CDravelDocument::loadEmbeddedSound(CDravelDeserializer* reader, const core::stringc& name, s32 size)
+bool CDravelDocument::loadEmbeddedSound(CDravelDeserializer* reader, const core::stringc& name,
+                                        s32 size)
 {
 	if (!SoundEngine || SoundEngine->hasSoundSource(name.c_str()))
 		return false;
@@ -326,7 +330,8 @@ bool CDravelDocument::loadEmbeddedSound(CDravelDeserializer* reader, const core:
 	return true;
 }
 
-bool CDravelDocument::loadEmbeddedMesh(CDravelDeserializer* reader, const core::stringc& name, s32 size)
+bool CDravelDocument::loadEmbeddedMesh(CDravelDeserializer* reader, const core::stringc& name,
+                                       s32 size)
 {
 	scene::ISceneManager* sceneManager = Device ? Device->getSceneManager() : 0;
 	if (!sceneManager || sceneManager->getMeshCache()->getMeshByName(name))
@@ -351,7 +356,8 @@ void CDravelDocument::addScene(CDravelScene* scene)
 	Scenes.push_back(scene);
 }
 
-void CDravelDocument::addEmbeddedFile(s32 kind, const core::stringc& name, const void* data, u32 size)
+void CDravelDocument::addEmbeddedFile(s32 kind, const core::stringc& name, const void* data,
+                                      u32 size)
 {
 	SEmbeddedFile file;
 	file.Kind = kind;
@@ -396,12 +402,13 @@ void CDravelDocument::save(CDravelSerializer* writer)
 		return;
 	writer->beginRecord(EDRT_ARCHIVE);
 	for (const SEmbeddedFile& file : EmbeddedFiles)
-		writeEmbeddedFileEntry(writer, file.Kind, file.Name, file.Data.data(), (u32)file.Data.size());
+		writeEmbeddedFileEntry(writer, file.Kind, file.Name, file.Data.data(),
+		                       (u32)file.Data.size());
 	writer->endRecord();
 }
 
 void CDravelDocument::writeEmbeddedFileEntry(CDravelSerializer* writer, s32 kind,
-	const core::stringc& name, const void* data, u32 size)
+                                             const core::stringc& name, const void* data, u32 size)
 {
 	writer->beginRecord(EDRT_ARCHIVE_ENTRY);
 	writer->writeInt(kind);

@@ -6,7 +6,13 @@
 
 #include "SDocumentSettings.h"
 
-namespace irr { namespace sound { class ISoundEngine; } }
+namespace irr
+{
+namespace sound
+{
+class ISoundEngine;
+}
+} // namespace irr
 class CDravelScene;
 class CDravelSerializer;
 class CDravelDeserializer;
@@ -73,15 +79,16 @@ public:
 	//! Appends a scene; the document grabs it.
 	void addScene(CDravelScene* scene);
 	//! Keeps a copy of a file to be stored in the archive record on save().
-	void addEmbeddedFile(irr::s32 kind, const irr::core::stringc& name,
-		const void* data, irr::u32 size);
+	void addEmbeddedFile(irr::s32 kind, const irr::core::stringc& name, const void* data,
+	                     irr::u32 size);
 	//! Writes the whole document: header, document record, then the archive record
 	//! when files were added.
 	void save(CDravelSerializer* writer);
 
 	//! One archive entry record (tag 13) with the given fields.
 	static void writeEmbeddedFileEntry(CDravelSerializer* writer, irr::s32 kind,
-		const irr::core::stringc& name, const void* data, irr::u32 size);
+	                                   const irr::core::stringc& name, const void* data,
+	                                   irr::u32 size);
 
 private:
 	struct SEmbeddedFile
@@ -94,9 +101,12 @@ private:
 	void readDocumentRecord(CDravelDeserializer* reader);
 	void readSceneRecord(CDravelDeserializer* reader);
 	void readEmbeddedFile(CDravelDeserializer* reader);
-	bool loadEmbeddedTexture(CDravelDeserializer* reader, const irr::core::stringc& name, irr::s32 size);
-	bool loadEmbeddedSound(CDravelDeserializer* reader, const irr::core::stringc& name, irr::s32 size);
-	bool loadEmbeddedMesh(CDravelDeserializer* reader, const irr::core::stringc& name, irr::s32 size);
+	bool loadEmbeddedTexture(CDravelDeserializer* reader, const irr::core::stringc& name,
+	                         irr::s32 size);
+	bool loadEmbeddedSound(CDravelDeserializer* reader, const irr::core::stringc& name,
+	                       irr::s32 size);
+	bool loadEmbeddedMesh(CDravelDeserializer* reader, const irr::core::stringc& name,
+	                      irr::s32 size);
 
 	static void readSettings(CDravelDeserializer* reader, SDocumentSettings& settings);
 	static void writeSettings(CDravelSerializer* writer, const SDocumentSettings& settings);

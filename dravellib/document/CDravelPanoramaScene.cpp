@@ -1,72 +1,70 @@
 #include "CDravelPanoramaScene.h"
-#include "format/DravelFormat.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
-#include "nodes/CDravelNodeFactory.h"
+#include "format/DravelFormat.h"
 #include "format/DravelNodeTypes.h"
 #include "nodes/CDravelMeshSceneNode.h"
+#include "nodes/CDravelNodeFactory.h"
 
 using namespace irr;
 
 namespace
 {
-	using namespace DravelFormat;
+using namespace DravelFormat;
 
-	//! Half the edge length of a new panorama cube.
-	const f32 CubeHalfSize = 50.f;
+//! Half the edge length of a new panorama cube.
+const f32 CubeHalfSize = 50.f;
 
-	//! One face of the cube as seen from its centre: the direction to the face and the
-	//! face's up direction. Its right direction is up x forward.
-	struct SFace
-	{
-		core::vector3df Forward;
-		core::vector3df Up;
+//! One face of the cube as seen from its centre: the direction to the face and the
+//! face's up direction. Its right direction is up x forward.
+struct SFace
+{
+	core::vector3df Forward;
+	core::vector3df Up;
+};
+
+//! Front, left, back, right, top, bottom.
+const SFace CubeFaces[6] = {
+    {core::vector3df(0, 0, 1), core::vector3df(0, 1, 0)},
+    {core::vector3df(-1, 0, 0), core::vector3df(0, 1, 0)},
+    {core::vector3df(0, 0, -1), core::vector3df(0, 1, 0)},
+    {core::vector3df(1, 0, 0), core::vector3df(0, 1, 0)},
+    {core::vector3df(0, 1, 0), core::vector3df(0, 0, -1)},
+    {core::vector3df(0, -1, 0), core::vector3df(0, 0, 1)},
+};
+
+//! A quad facing the cube's centre, wound so that it is front-facing from inside.
+scene::SMeshBuffer* createFace(const SFace& face)
+{
+	const core::vector3df right = face.Up.crossProduct(face.Forward);
+	const core::vector3df corners[4] = {
+	    face.Forward - right - face.Up,
+	    face.Forward - right + face.Up,
+	    face.Forward + right + face.Up,
+	    face.Forward + right - face.Up,
 	};
+	const core::vector2df uv[4] = {{0.f, 1.f}, {0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}};
+	const video::SColor white(255, 255, 255, 255);
 
-	//! Front, left, back, right, top, bottom.
-	const SFace CubeFaces[6] =
+	scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
+	for (u32 i = 0; i < 4; ++i)
 	{
-		{ core::vector3df(0, 0, 1), core::vector3df(0, 1, 0) },
-		{ core::vector3df(-1, 0, 0), core::vector3df(0, 1, 0) },
-		{ core::vector3df(0, 0, -1), core::vector3df(0, 1, 0) },
-		{ core::vector3df(1, 0, 0), core::vector3df(0, 1, 0) },
-		{ core::vector3df(0, 1, 0), core::vector3df(0, 0, -1) },
-		{ core::vector3df(0, -1, 0), core::vector3df(0, 0, 1) },
-	};
-
-	//! A quad facing the cube's centre, wound so that it is front-facing from inside.
-	scene::SMeshBuffer* createFace(const SFace& face)
-	{
-		const core::vector3df right = face.Up.crossProduct(face.Forward);
-		const core::vector3df corners[4] =
-		{
-			face.Forward - right - face.Up,
-			face.Forward - right + face.Up,
-			face.Forward + right + face.Up,
-			face.Forward + right - face.Up,
-		};
-		const core::vector2df uv[4] = { { 0.f, 1.f }, { 0.f, 0.f }, { 1.f, 0.f }, { 1.f, 1.f } };
-		const video::SColor white(255, 255, 255, 255);
-
-		scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
-		for (u32 i = 0; i < 4; ++i)
-		{
-			const core::vector3df position = corners[i] * CubeHalfSize;
-			buffer->Vertices.push_back(video::S3DVertex(position, -face.Forward, white, uv[i]));
-			if (i == 0)
-				buffer->BoundingBox.reset(position);
-			else
-				buffer->BoundingBox.addInternalPoint(position);
-		}
-		const u16 indices[6] = { 0, 1, 2, 0, 2, 3 };
-		for (u16 index : indices)
-			buffer->Indices.push_back(index);
-		return buffer;
+		const core::vector3df position = corners[i] * CubeHalfSize;
+		buffer->Vertices.push_back(video::S3DVertex(position, -face.Forward, white, uv[i]));
+		if (i == 0)
+			buffer->BoundingBox.reset(position);
+		else
+			buffer->BoundingBox.addInternalPoint(position);
 	}
+	const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+	for (u16 index : indices)
+		buffer->Indices.push_back(index);
+	return buffer;
 }
+} // namespace
 
 CDravelPanoramaScene::CDravelPanoramaScene(scene::ISceneManager* sceneManager)
-	: CDravelScene(sceneManager), CubeNode(0), PanoramaTexture(0)
+    : CDravelScene(sceneManager), CubeNode(0), PanoramaTexture(0)
 {
 }
 
@@ -83,7 +81,8 @@ void CDravelPanoramaScene::createDefaultContent()
 		return;
 	SceneManager->clear();
 
-	CDravelMeshSceneNode* cube = new CDravelMeshSceneNode(0, SceneManager->getRootSceneNode(), SceneManager, -1);
+	CDravelMeshSceneNode* cube =
+	    new CDravelMeshSceneNode(0, SceneManager->getRootSceneNode(), SceneManager, -1);
 	cube->setOwnedEmptyMesh(true);
 	if (scene::SMesh* mesh = dynamic_cast<scene::SMesh*>(cube->getMesh()))
 	{

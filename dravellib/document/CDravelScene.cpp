@@ -1,24 +1,23 @@
 #include "CDravelScene.h"
-#include "format/DravelFormat.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
-#include "nodes/CDravelNodeFactory.h"
+#include "format/DravelFormat.h"
 #include "format/DravelNodeTypes.h"
+#include "nodes/CDravelNodeFactory.h"
 
 using namespace irr;
 
 namespace
 {
-	using namespace DravelFormat;
+using namespace DravelFormat;
 
-	//! Below this many polygons a flat triangle list answers collision queries faster
-	//! than an octree.
-	const s32 MaxPolygonsForPlainSelector = 64;
-	const s32 MinimalPolygonsPerOctreeNode = 32;
-}
+//! Below this many polygons a flat triangle list answers collision queries faster
+//! than an octree.
+const s32 MaxPolygonsForPlainSelector = 64;
+const s32 MinimalPolygonsPerOctreeNode = 32;
+} // namespace
 
-CDravelScene::CDravelScene(scene::ISceneManager* sceneManager)
-	: SceneManager(sceneManager)
+CDravelScene::CDravelScene(scene::ISceneManager* sceneManager) : SceneManager(sceneManager)
 {
 	if (SceneManager)
 		SceneManager->grab();
@@ -117,7 +116,8 @@ scene::IMetaTriangleSelector* CDravelScene::createCollisionSelector(bool assignT
 	return world;
 }
 
-scene::ITriangleSelector* CDravelScene::createMeshSelector(scene::IMesh* mesh, scene::ISceneNode* node) const
+scene::ITriangleSelector* CDravelScene::createMeshSelector(scene::IMesh* mesh,
+                                                           scene::ISceneNode* node) const
 {
 	const s32 polygons = SceneManager->getMeshManipulator()->getPolyCount(mesh);
 	if (polygons <= MaxPolygonsForPlainSelector)

@@ -38,7 +38,8 @@ public:
 protected:
 	void writeNameRecord(CDravelSerializer* writer);
 	//! A plain selector for small meshes, an octree selector for larger ones.
-	irr::scene::ITriangleSelector* createMeshSelector(irr::scene::IMesh* mesh, irr::scene::ISceneNode* node) const;
+	irr::scene::ITriangleSelector* createMeshSelector(irr::scene::IMesh* mesh,
+	                                                  irr::scene::ISceneNode* node) const;
 
 	irr::core::stringc Name;
 	irr::scene::ISceneManager* SceneManager;

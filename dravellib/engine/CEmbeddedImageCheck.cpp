@@ -6,112 +6,119 @@ using namespace irr;
 
 namespace
 {
-	//! The extensions by which a loader shows which format it reads.
-	struct SFormatExtension
-	{
-		CEmbeddedImageCheck::EImageFormat Format;
-		const char* Name;
-	};
+//! The extensions by which a loader shows which format it reads.
+struct SFormatExtension
+{
+	CEmbeddedImageCheck::EImageFormat Format;
+	const char* Name;
+};
 
-	const SFormatExtension FormatExtensions[] = {
-		{ CEmbeddedImageCheck::EIF_PNG, "x.png" },
-		{ CEmbeddedImageCheck::EIF_JPEG, "x.jpg" },
-		{ CEmbeddedImageCheck::EIF_JPEG, "x.jpeg" },
-		{ CEmbeddedImageCheck::EIF_BMP, "x.bmp" },
-		{ CEmbeddedImageCheck::EIF_TGA, "x.tga" },
-		{ CEmbeddedImageCheck::EIF_PCX, "x.pcx" },
-		{ CEmbeddedImageCheck::EIF_PNM, "x.ppm" },
-		{ CEmbeddedImageCheck::EIF_PNM, "x.pgm" },
-		{ CEmbeddedImageCheck::EIF_PNM, "x.pbm" },
-		{ CEmbeddedImageCheck::EIF_PSD, "x.psd" },
-		{ CEmbeddedImageCheck::EIF_SGI, "x.rgb" },
-		{ CEmbeddedImageCheck::EIF_SGI, "x.sgi" },
-		{ CEmbeddedImageCheck::EIF_WAL, "x.wal" },
-		{ CEmbeddedImageCheck::EIF_LMP, "x.lmp" },
-		{ CEmbeddedImageCheck::EIF_MIPTEX, "x.wal2" },
-	};
+const SFormatExtension FormatExtensions[] = {
+    {CEmbeddedImageCheck::EIF_PNG, "x.png"},     {CEmbeddedImageCheck::EIF_JPEG, "x.jpg"},
+    {CEmbeddedImageCheck::EIF_JPEG, "x.jpeg"},   {CEmbeddedImageCheck::EIF_BMP, "x.bmp"},
+    {CEmbeddedImageCheck::EIF_TGA, "x.tga"},     {CEmbeddedImageCheck::EIF_PCX, "x.pcx"},
+    {CEmbeddedImageCheck::EIF_PNM, "x.ppm"},     {CEmbeddedImageCheck::EIF_PNM, "x.pgm"},
+    {CEmbeddedImageCheck::EIF_PNM, "x.pbm"},     {CEmbeddedImageCheck::EIF_PSD, "x.psd"},
+    {CEmbeddedImageCheck::EIF_SGI, "x.rgb"},     {CEmbeddedImageCheck::EIF_SGI, "x.sgi"},
+    {CEmbeddedImageCheck::EIF_WAL, "x.wal"},     {CEmbeddedImageCheck::EIF_LMP, "x.lmp"},
+    {CEmbeddedImageCheck::EIF_MIPTEX, "x.wal2"},
+};
 
-	//! Reads count bytes at pos; false when they are not all there.
-	bool readAt(io::IReadFile* file, long pos, void* out, s32 count)
-	{
-		if (pos < 0 || count < 0 || pos > file->getSize() - count)
-			return false;
-		return file->seek(pos) && file->read(out, count) == count;
-	}
-
-	u16 readBE16(const u8* p) { return (u16)((p[0] << 8) | p[1]); }
-	u32 readBE32(const u8* p) { return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3]; }
-	u16 readLE16(const u8* p) { return (u16)(p[0] | (p[1] << 8)); }
-	u32 readLE32(const u8* p) { return p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24); }
-
-	//! A picture of this many pixels is one the program is willing to hold.
-	bool isSaneSize(u64 width, u64 height)
-	{
-		return width >= 1 && height >= 1
-			&& width <= CEmbeddedImageCheck::MaxSide && height <= CEmbeddedImageCheck::MaxSide
-			&& width * height * 4 <= CEmbeddedImageCheck::MaxImageBytes;
-	}
-
-	//! Bytes of the file from pos to its end (0 when pos lies beyond).
-	u64 bytesFrom(io::IReadFile* file, u64 pos)
-	{
-		const u64 size = (u64)file->getSize();
-		return pos < size ? size - pos : 0;
-	}
-
-	//! Run-length coded data of these many bytes can yield at most ratio bytes per byte:
-	//! a longer picture would make the decoder work on bytes that are not there.
-	bool fitsRunLength(u64 decodedBytes, u64 codedBytes, u64 ratio)
-	{
-		return decodedBytes <= codedBytes * ratio;
-	}
-
-	//! Reads a file's bytes one by one through a block buffer, up to a given end.
-	class CByteCursor
-	{
-	public:
-		CByteCursor(io::IReadFile* file, long start, long end)
-			: File(file), Pos(start), End(end), BlockStart(start), BlockFill(0) {}
-
-		//! The next byte; false when the end is reached or the file gave nothing.
-		bool next(u8& value)
-		{
-			if (Pos >= End)
-				return false;
-			if (Pos >= BlockStart + BlockFill)
-			{
-				BlockStart = Pos;
-				BlockFill = (s32)core::min_((long)sizeof(Block), End - Pos);
-				if (!readAt(File, BlockStart, Block, BlockFill))
-					return false;
-			}
-			value = Block[Pos - BlockStart];
-			++Pos;
-			return true;
-		}
-
-		bool skip(long count)
-		{
-			if (count > End - Pos)
-				return false;
-			Pos += count;
-			return true;
-		}
-
-	private:
-		io::IReadFile* File;
-		long Pos;
-		long End;
-		long BlockStart;
-		s32 BlockFill;
-		u8 Block[4096];
-	};
-
-	bool isWhiteSpace(u8 c)
-	{
-		return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-	}
+//! Reads count bytes at pos; false when they are not all there.
+bool readAt(io::IReadFile* file, long pos, void* out, s32 count)
+{
+	if (pos < 0 || count < 0 || pos > file->getSize() - count)
+		return false;
+	return file->seek(pos) && file->read(out, count) == count;
 }
+
+u16 readBE16(const u8* p)
+{
+	return (u16)((p[0] << 8) | p[1]);
+}
+u32 readBE32(const u8* p)
+{
+	return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3];
+}
+u16 readLE16(const u8* p)
+{
+	return (u16)(p[0] | (p[1] << 8));
+}
+u32 readLE32(const u8* p)
+{
+	return p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+}
+
+//! A picture of this many pixels is one the program is willing to hold.
+bool isSaneSize(u64 width, u64 height)
+{
+	return width >= 1 && height >= 1 && width <= CEmbeddedImageCheck::MaxSide &&
+	       height <= CEmbeddedImageCheck::MaxSide &&
+	       width * height * 4 <= CEmbeddedImageCheck::MaxImageBytes;
+}
+
+//! Bytes of the file from pos to its end (0 when pos lies beyond).
+u64 bytesFrom(io::IReadFile* file, u64 pos)
+{
+	const u64 size = (u64)file->getSize();
+	return pos < size ? size - pos : 0;
+}
+
+//! Run-length coded data of these many bytes can yield at most ratio bytes per byte:
+//! a longer picture would make the decoder work on bytes that are not there.
+bool fitsRunLength(u64 decodedBytes, u64 codedBytes, u64 ratio)
+{
+	return decodedBytes <= codedBytes * ratio;
+}
+
+//! Reads a file's bytes one by one through a block buffer, up to a given end.
+class CByteCursor
+{
+public:
+	CByteCursor(io::IReadFile* file, long start, long end)
+	    : File(file), Pos(start), End(end), BlockStart(start), BlockFill(0)
+	{
+	}
+
+	//! The next byte; false when the end is reached or the file gave nothing.
+	bool next(u8& value)
+	{
+		if (Pos >= End)
+			return false;
+		if (Pos >= BlockStart + BlockFill)
+		{
+			BlockStart = Pos;
+			BlockFill = (s32)core::min_((long)sizeof(Block), End - Pos);
+			if (!readAt(File, BlockStart, Block, BlockFill))
+				return false;
+		}
+		value = Block[Pos - BlockStart];
+		++Pos;
+		return true;
+	}
+
+	bool skip(long count)
+	{
+		if (count > End - Pos)
+			return false;
+		Pos += count;
+		return true;
+	}
+
+private:
+	io::IReadFile* File;
+	long Pos;
+	long End;
+	long BlockStart;
+	s32 BlockFill;
+	u8 Block[4096];
+};
+
+bool isWhiteSpace(u8 c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+} // namespace
 
 video::IImage* CEmbeddedImageCheck::loadImage(video::IVideoDriver* driver, io::IReadFile* file)
 {
@@ -163,7 +170,8 @@ video::IImage* CEmbeddedImageCheck::decode(const video::IImageLoader* loader, io
 	return loader->loadImage(file);
 }
 
-CEmbeddedImageCheck::EImageFormat CEmbeddedImageCheck::getLoaderFormat(const video::IImageLoader* loader)
+CEmbeddedImageCheck::EImageFormat
+CEmbeddedImageCheck::getLoaderFormat(const video::IImageLoader* loader)
 {
 	if (!loader)
 		return EIF_UNKNOWN;
@@ -180,18 +188,41 @@ bool CEmbeddedImageCheck::isPlausible(EImageFormat format, io::IReadFile* file)
 	bool plausible = false;
 	switch (format)
 	{
-	case EIF_PNG: plausible = checkPng(file); break;
-	case EIF_JPEG: plausible = checkJpeg(file); break;
-	case EIF_BMP: plausible = checkBmp(file); break;
-	case EIF_TGA: plausible = checkTga(file); break;
-	case EIF_PCX: plausible = checkPcx(file); break;
-	case EIF_PNM: plausible = checkPnm(file); break;
-	case EIF_PSD: plausible = checkPsd(file); break;
-	case EIF_SGI: plausible = checkSgi(file); break;
-	case EIF_WAL: plausible = checkWal(file); break;
-	case EIF_LMP: plausible = checkLmp(file); break;
-	case EIF_MIPTEX: plausible = checkMiptex(file); break;
-	default: break;
+	case EIF_PNG:
+		plausible = checkPng(file);
+		break;
+	case EIF_JPEG:
+		plausible = checkJpeg(file);
+		break;
+	case EIF_BMP:
+		plausible = checkBmp(file);
+		break;
+	case EIF_TGA:
+		plausible = checkTga(file);
+		break;
+	case EIF_PCX:
+		plausible = checkPcx(file);
+		break;
+	case EIF_PNM:
+		plausible = checkPnm(file);
+		break;
+	case EIF_PSD:
+		plausible = checkPsd(file);
+		break;
+	case EIF_SGI:
+		plausible = checkSgi(file);
+		break;
+	case EIF_WAL:
+		plausible = checkWal(file);
+		break;
+	case EIF_LMP:
+		plausible = checkLmp(file);
+		break;
+	case EIF_MIPTEX:
+		plausible = checkMiptex(file);
+		break;
+	default:
+		break;
 	}
 	file->seek(0);
 	return plausible;
@@ -200,7 +231,7 @@ bool CEmbeddedImageCheck::isPlausible(EImageFormat format, io::IReadFile* file)
 bool CEmbeddedImageCheck::checkPng(io::IReadFile* file)
 {
 	// Signature, then the first chunk, which must be the 13-byte image header.
-	static const u8 Signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+	static const u8 Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 	u8 h[24];
 	if (!readAt(file, 0, h, sizeof(h)) || memcmp(h, Signature, 8) != 0)
 		return false;
@@ -257,7 +288,8 @@ bool CEmbeddedImageCheck::checkJpeg(io::IReadFile* file)
 		}
 		if (marker == 0xD9)
 			return frameSeen;
-		if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
+		if (marker == 0x00 || marker == 0x01 || marker == 0xD8 ||
+		    (marker >= 0xD0 && marker <= 0xD7))
 		{
 			pos += 2;
 			continue;
@@ -267,8 +299,8 @@ bool CEmbeddedImageCheck::checkJpeg(io::IReadFile* file)
 		const long length = readBE16(h);
 		if (length < 2 || pos + 2 + length > size)
 			return false;
-		const bool frame = marker >= 0xC0 && marker <= 0xCF
-			&& marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+		const bool frame =
+		    marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 		if (frame)
 		{
 			u8 f[6];
@@ -307,8 +339,8 @@ bool CEmbeddedImageCheck::checkBmp(io::IReadFile* file)
 		return false;
 	if (width <= 0 || height <= 0 || !isSaneSize((u32)width, (u32)height))
 		return false;
-	if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16
-		&& bitsPerPixel != 24 && bitsPerPixel != 32)
+	if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 &&
+	    bitsPerPixel != 24 && bitsPerPixel != 32)
 		return false;
 
 	// The pixel data is read as one block of the stated size, or up to the end when none is stated.
@@ -327,18 +359,18 @@ bool CEmbeddedImageCheck::checkBmp(io::IReadFile* file)
 		return rowBytes * (u64)height <= data;
 	}
 	case 1:
-		return bitsPerPixel == 8 && fitsRunLength(pixels, data, 128)
-			&& isBmpCodingContained(file, dataOffset, (long)data, (u32)width, (u32)height, false);
+		return bitsPerPixel == 8 && fitsRunLength(pixels, data, 128) &&
+		       isBmpCodingContained(file, dataOffset, (long)data, (u32)width, (u32)height, false);
 	case 2:
-		return bitsPerPixel == 4 && fitsRunLength(pixels, data, 256)
-			&& isBmpCodingContained(file, dataOffset, (long)data, (u32)width, (u32)height, true);
+		return bitsPerPixel == 4 && fitsRunLength(pixels, data, 256) &&
+		       isBmpCodingContained(file, dataOffset, (long)data, (u32)width, (u32)height, true);
 	default:
 		return false;
 	}
 }
 
 bool CEmbeddedImageCheck::isBmpCodingContained(io::IReadFile* file, long start, long length,
-	u32 width, u32 height, bool fourBit)
+                                               u32 width, u32 height, bool fourBit)
 {
 	// The decoder does not keep runs, literal strings and position jumps inside the
 	// picture, so every one of them must stay on its line and above the last row, and
@@ -422,8 +454,8 @@ bool CEmbeddedImageCheck::checkTga(io::IReadFile* file)
 	u64 dataStart = sizeof(h) + idLength;
 	if (colorMapType == 1)
 	{
-		if (colorMapEntryBits != 15 && colorMapEntryBits != 16 && colorMapEntryBits != 24
-			&& colorMapEntryBits != 32)
+		if (colorMapEntryBits != 15 && colorMapEntryBits != 16 && colorMapEntryBits != 24 &&
+		    colorMapEntryBits != 32)
 			return false;
 		dataStart += (u64)colorMapLength * ((colorMapEntryBits + 7) / 8);
 	}
@@ -440,7 +472,8 @@ bool CEmbeddedImageCheck::checkTga(io::IReadFile* file)
 	return pixels * pixelBytes <= available;
 }
 
-bool CEmbeddedImageCheck::isTgaCodingComplete(io::IReadFile* file, long start, u64 pixels, u32 pixelBytes)
+bool CEmbeddedImageCheck::isTgaCodingComplete(io::IReadFile* file, long start, u64 pixels,
+                                              u32 pixelBytes)
 {
 	// The decoder writes whole packets into a buffer of the picture's size, so the
 	// packets must add up to exactly that many pixels, and all of them must be in the file.
@@ -545,7 +578,7 @@ bool CEmbeddedImageCheck::checkPnm(io::IReadFile* file)
 		return false;
 	const u32 fieldCount = 3;
 
-	u32 fields[3] = { 0, 0, 1 };
+	u32 fields[3] = {0, 0, 1};
 	s32 pos = 2;
 	for (u32 f = 0; f < fieldCount; ++f)
 	{
@@ -688,8 +721,8 @@ bool CEmbeddedImageCheck::checkWal(io::IReadFile* file)
 	const u32 width = readLE32(h + 32);
 	const u32 height = readLE32(h + 36);
 	const u32 firstLevel = readLE32(h + 40);
-	return isSaneSize(width, height) && firstLevel >= sizeof(h)
-		&& (u64)width * height <= bytesFrom(file, firstLevel);
+	return isSaneSize(width, height) && firstLevel >= sizeof(h) &&
+	       (u64)width * height <= bytesFrom(file, firstLevel);
 }
 
 bool CEmbeddedImageCheck::checkLmp(io::IReadFile* file)

@@ -43,7 +43,8 @@ public:
 	/** The file is the image alone (its size is the image's byte count); its name picks
 	loaders by extension as the engine does. Returns 0 when no loader both applies and
 	passes; one reference for the caller otherwise. */
-	static irr::video::IImage* loadImage(irr::video::IVideoDriver* driver, irr::io::IReadFile* file);
+	static irr::video::IImage* loadImage(irr::video::IVideoDriver* driver,
+	                                     irr::io::IReadFile* file);
 
 	//! True when the file starts with a plausible header of the format, describing a
 	//! picture within the limits whose data fits the file. Leaves the file at position 0.
@@ -54,15 +55,17 @@ public:
 
 private:
 	static bool isLoaderApproved(const irr::video::IImageLoader* loader, irr::io::IReadFile* file);
-	static irr::video::IImage* decode(const irr::video::IImageLoader* loader, irr::io::IReadFile* file);
+	static irr::video::IImage* decode(const irr::video::IImageLoader* loader,
+	                                  irr::io::IReadFile* file);
 
 	static bool checkPng(irr::io::IReadFile* file);
 	static bool checkJpeg(irr::io::IReadFile* file);
 	static bool checkBmp(irr::io::IReadFile* file);
 	static bool isBmpCodingContained(irr::io::IReadFile* file, long start, long length,
-		irr::u32 width, irr::u32 height, bool fourBit);
+	                                 irr::u32 width, irr::u32 height, bool fourBit);
 	static bool checkTga(irr::io::IReadFile* file);
-	static bool isTgaCodingComplete(irr::io::IReadFile* file, long start, irr::u64 pixels, irr::u32 pixelBytes);
+	static bool isTgaCodingComplete(irr::io::IReadFile* file, long start, irr::u64 pixels,
+	                                irr::u32 pixelBytes);
 	static bool checkPcx(irr::io::IReadFile* file);
 	static bool isPcxCodingContained(irr::io::IReadFile* file, long start, irr::u64 decoded);
 	static bool checkPnm(irr::io::IReadFile* file);

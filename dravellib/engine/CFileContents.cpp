@@ -22,7 +22,7 @@ struct SDescriptor
 } // namespace
 
 CFileContents::E_RESULT CFileContents::read(const std::string& path, size_t maxBytes,
-	std::vector<char>& bytes, std::string& error)
+                                            std::vector<char>& bytes, std::string& error)
 {
 	bytes.clear();
 	error.clear();
@@ -79,7 +79,7 @@ CFileContents::E_RESULT CFileContents::read(const std::string& path, size_t maxB
 }
 
 CFileContents::E_RESULT CFileContents::readText(const std::string& path, size_t maxBytes,
-	std::string& text, std::string& error)
+                                                std::string& text, std::string& error)
 {
 	std::vector<char> bytes;
 	const E_RESULT result = read(path, maxBytes, bytes, error);

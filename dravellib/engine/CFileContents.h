@@ -22,8 +22,8 @@ public:
 	//! Reads the file into bytes (replaced). error receives one line saying what went
 	//! wrong, without the path.
 	static E_RESULT read(const std::string& path, size_t maxBytes, std::vector<char>& bytes,
-		std::string& error);
+	                     std::string& error);
 	//! The same into a text.
 	static E_RESULT readText(const std::string& path, size_t maxBytes, std::string& text,
-		std::string& error);
+	                         std::string& error);
 };

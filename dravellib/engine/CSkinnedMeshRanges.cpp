@@ -9,37 +9,35 @@ namespace scene
 
 namespace
 {
-	struct SRegistryEntry
-	{
-		ISkinnedMesh* Mesh;
-		CSkinnedMeshRanges* Ranges;
-	};
-
-	typedef std::map<const IAnimatedMesh*, SRegistryEntry> RegistryMap;
-
-	//! Allocated once and never destroyed, so nothing depends on the order of static
-	//! destruction at exit.
-	RegistryMap& registry()
-	{
-		static RegistryMap* map = new RegistryMap();
-		return *map;
-	}
-
-	void releaseEntry(SRegistryEntry& entry)
-	{
-		entry.Ranges->drop();
-		entry.Mesh->drop();
-	}
-
-	bool namesEqual(const core::stringc& a, const c8* b, bool ignoreCase)
-	{
-		return ignoreCase ? a.equals_ignore_case(b) : a == b;
-	}
-}
-
-CSkinnedMeshRanges::CSkinnedMeshRanges()
+struct SRegistryEntry
 {
+	ISkinnedMesh* Mesh;
+	CSkinnedMeshRanges* Ranges;
+};
+
+typedef std::map<const IAnimatedMesh*, SRegistryEntry> RegistryMap;
+
+//! Allocated once and never destroyed, so nothing depends on the order of static
+//! destruction at exit.
+RegistryMap& registry()
+{
+	static RegistryMap* map = new RegistryMap();
+	return *map;
 }
+
+void releaseEntry(SRegistryEntry& entry)
+{
+	entry.Ranges->drop();
+	entry.Mesh->drop();
+}
+
+bool namesEqual(const core::stringc& a, const c8* b, bool ignoreCase)
+{
+	return ignoreCase ? a.equals_ignore_case(b) : a == b;
+}
+} // namespace
+
+CSkinnedMeshRanges::CSkinnedMeshRanges() {}
 
 CSkinnedMeshRanges::~CSkinnedMeshRanges()
 {

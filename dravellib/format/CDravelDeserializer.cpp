@@ -11,14 +11,13 @@
 using namespace irr;
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-	"the document format is little-endian and is read straight into memory");
+              "the document format is little-endian and is read straight into memory");
 
 CDravelDeserializer::CDravelDeserializer(io::IReadFile* file, IrrlichtDevice* device,
-	sound::ISoundEngine* soundEngine)
-	: File(file), Size(0), Pos(0), FilePos(-1), FileLent(false),
-	ReadAhead(0), ReadAheadCapacity(0), ReadAheadStart(0), ReadAheadFill(0),
-	Device(device), SoundEngine(soundEngine), EditorHook(0),
-	CurrentSize(0), CurrentEnd(0), TagStart(0)
+                                         sound::ISoundEngine* soundEngine)
+    : File(file), Size(0), Pos(0), FilePos(-1), FileLent(false), ReadAhead(0), ReadAheadCapacity(0),
+      ReadAheadStart(0), ReadAheadFill(0), Device(device), SoundEngine(soundEngine), EditorHook(0),
+      CurrentSize(0), CurrentEnd(0), TagStart(0)
 {
 	if (File)
 	{
@@ -56,12 +55,12 @@ CDravelDeserializer::~CDravelDeserializer()
 
 bool CDravelDeserializer::readHeader(char version[4])
 {
-	char magic[4] = { 0, 0, 0, 0 };
+	char magic[4] = {0, 0, 0, 0};
 	readBytes(magic, 4);
 	if (!DravelFormat::isMagic(magic))
 		return false;
 
-	char stored[4] = { 0, 0, 0, 0 };
+	char stored[4] = {0, 0, 0, 0};
 	readBytes(stored, 4);
 	memcpy(version, stored, 4);
 
@@ -251,16 +250,16 @@ s32 CDravelDeserializer::readBytesSlowly(u8* target, u32 count)
 
 namespace
 {
-	//! Reads sizeof(T) bytes into a zeroed value: a short read leaves the missing bytes zero.
-	template <class T>
-	T readRaw(CDravelDeserializer* reader)
-	{
-		T value;
-		memset(&value, 0, sizeof(value));
-		reader->readBytes(&value, sizeof(value));
-		return value;
-	}
+//! Reads sizeof(T) bytes into a zeroed value: a short read leaves the missing bytes zero.
+template <class T>
+T readRaw(CDravelDeserializer* reader)
+{
+	T value;
+	memset(&value, 0, sizeof(value));
+	reader->readBytes(&value, sizeof(value));
+	return value;
 }
+} // namespace
 
 s32 CDravelDeserializer::readInt()
 {
@@ -346,14 +345,14 @@ core::vector2df CDravelDeserializer::readVector2()
 
 core::vector3df CDravelDeserializer::readVector3()
 {
-	f32 v[3] = { 0.f, 0.f, 0.f };
+	f32 v[3] = {0.f, 0.f, 0.f};
 	readBytes(v, sizeof(v));
 	return core::vector3df(v[0], v[1], v[2]);
 }
 
 video::SColorf CDravelDeserializer::readColorf()
 {
-	f32 c[4] = { 0.f, 0.f, 0.f, 0.f };
+	f32 c[4] = {0.f, 0.f, 0.f, 0.f};
 	readBytes(c, sizeof(c));
 	return video::SColorf(c[0], c[1], c[2], c[3]);
 }
@@ -366,7 +365,7 @@ video::SColor CDravelDeserializer::readColor()
 core::quaternion CDravelDeserializer::readQuaternion()
 {
 	// Stored W first; the in-memory order is X, Y, Z, W.
-	f32 q[4] = { 0.f, 0.f, 0.f, 0.f };
+	f32 q[4] = {0.f, 0.f, 0.f, 0.f};
 	readBytes(q, sizeof(q));
 	return core::quaternion(q[1], q[2], q[3], q[0]);
 }

@@ -4,7 +4,13 @@
 #include <set>
 #include <string>
 
-namespace irr { namespace sound { class ISoundEngine; } }
+namespace irr
+{
+namespace sound
+{
+class ISoundEngine;
+}
+} // namespace irr
 
 //! The single reader of the chunked document format: little-endian primitives, record
 //! framing (u16 tag, u32 payload size, payload) and reference reads.
@@ -29,7 +35,7 @@ public:
 
 	//! Grabs every non-null argument.
 	CDravelDeserializer(irr::io::IReadFile* file, irr::IrrlichtDevice* device,
-		irr::sound::ISoundEngine* soundEngine);
+	                    irr::sound::ISoundEngine* soundEngine);
 	~CDravelDeserializer() override;
 
 	// --- framing -------------------------------------------------------------------
@@ -84,7 +90,8 @@ public:
 	// --- compound reads (see the files named above) ---------------------------------
 	irr::video::SMaterial readMaterial();
 	void readNodeTree(irr::scene::ISceneNode* root, irr::scene::ISceneManager* smgr);
-	void readNodeRecord(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* smgr, irr::s32 depth);
+	void readNodeRecord(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* smgr,
+	                    irr::s32 depth);
 	void readBehaviourRecord(irr::scene::ISceneNode* node, irr::scene::ISceneManager* smgr);
 
 	//! New static mesh with one reference for the caller; never null.

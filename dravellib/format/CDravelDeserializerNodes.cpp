@@ -13,71 +13,71 @@ using namespace irr;
 
 namespace
 {
-	using namespace DravelFormat;
+using namespace DravelFormat;
 
-	//! The common fields every node record starts with.
-	struct SNodeHeader
-	{
-		u32 TypeCode = 0;
-		s32 Id = -1;
-		core::stringc Name;
-		core::vector3df Position;
-		core::vector3df Rotation;
-		core::vector3df Scale;
-		bool Visible = true;
-		u32 AutomaticCulling = 0;
-	};
+//! The common fields every node record starts with.
+struct SNodeHeader
+{
+	u32 TypeCode = 0;
+	s32 Id = -1;
+	core::stringc Name;
+	core::vector3df Position;
+	core::vector3df Rotation;
+	core::vector3df Scale;
+	bool Visible = true;
+	u32 AutomaticCulling = 0;
+};
 
-	SNodeHeader readNodeHeader(CDravelDeserializer* reader)
-	{
-		SNodeHeader header;
-		header.TypeCode = reader->readUInt();
-		header.Id = reader->readInt();
-		reader->readString(header.Name);
-		header.Position = reader->readVector3();
-		header.Rotation = reader->readVector3();
-		header.Scale = reader->readVector3();
-		header.Visible = reader->readBool();
-		header.AutomaticCulling = reader->readUInt();
-		return header;
-	}
-
-	void applyHeader(scene::ISceneNode* node, const SNodeHeader& header)
-	{
-		node->setRotation(header.Rotation);
-		node->setScale(header.Scale);
-		node->setVisible(header.Visible);
-		node->setName(header.Name);
-		node->setAutomaticCulling(header.AutomaticCulling);
-	}
-
-	//! Material type numbers are kept as stored; a negative number names no material
-	//! type at all and becomes solid.
-	video::E_MATERIAL_TYPE toMaterialType(s32 value)
-	{
-		return value < 0 ? video::EMT_SOLID : static_cast<video::E_MATERIAL_TYPE>(value);
-	}
-
-	//! Material record: type, four packed colours, three floats and nine flag bytes, then
-	//! per texture layer a texture reference followed by three flags and the wrap value.
-	const u32 MaterialHeadBytes = 41;
-	const u32 LayerTailBytes = 5;
-
-	//! The little-endian value stored at offset in bytes.
-	template <class T>
-	T takeValue(const u8* bytes, u32 offset)
-	{
-		T value;
-		memcpy(&value, bytes + offset, sizeof(value));
-		return value;
-	}
-
-	//! The wrap value is stored as 16 bits; the engine keeps four bits per direction.
-	u8 toWrapMode(s16 value)
-	{
-		return static_cast<u8>(value & 0x0F);
-	}
+SNodeHeader readNodeHeader(CDravelDeserializer* reader)
+{
+	SNodeHeader header;
+	header.TypeCode = reader->readUInt();
+	header.Id = reader->readInt();
+	reader->readString(header.Name);
+	header.Position = reader->readVector3();
+	header.Rotation = reader->readVector3();
+	header.Scale = reader->readVector3();
+	header.Visible = reader->readBool();
+	header.AutomaticCulling = reader->readUInt();
+	return header;
 }
+
+void applyHeader(scene::ISceneNode* node, const SNodeHeader& header)
+{
+	node->setRotation(header.Rotation);
+	node->setScale(header.Scale);
+	node->setVisible(header.Visible);
+	node->setName(header.Name);
+	node->setAutomaticCulling(header.AutomaticCulling);
+}
+
+//! Material type numbers are kept as stored; a negative number names no material
+//! type at all and becomes solid.
+video::E_MATERIAL_TYPE toMaterialType(s32 value)
+{
+	return value < 0 ? video::EMT_SOLID : static_cast<video::E_MATERIAL_TYPE>(value);
+}
+
+//! Material record: type, four packed colours, three floats and nine flag bytes, then
+//! per texture layer a texture reference followed by three flags and the wrap value.
+const u32 MaterialHeadBytes = 41;
+const u32 LayerTailBytes = 5;
+
+//! The little-endian value stored at offset in bytes.
+template <class T>
+T takeValue(const u8* bytes, u32 offset)
+{
+	T value;
+	memcpy(&value, bytes + offset, sizeof(value));
+	return value;
+}
+
+//! The wrap value is stored as 16 bits; the engine keeps four bits per direction.
+u8 toWrapMode(s16 value)
+{
+	return static_cast<u8>(value & 0x0F);
+}
+} // namespace
 
 video::SMaterial CDravelDeserializer::readMaterial()
 {
@@ -141,7 +141,8 @@ void CDravelDeserializer::readNodeTree(scene::ISceneNode* root, scene::ISceneMan
 	}
 }
 
-void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::ISceneManager* smgr, s32 depth)
+void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::ISceneManager* smgr,
+                                         s32 depth)
 {
 	if (!parent || depth > DravelFormat::MaxNodeDepth)
 	{
@@ -174,8 +175,10 @@ void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::IScen
 
 		case EDRT_NODE_PAYLOAD:
 		{
-			scene::ISceneNode* node = factory ? factory->createDravelNode(header.TypeCode, this,
-				parent, smgr, header.Id, header.Position) : 0;
+			scene::ISceneNode* node =
+			    factory ? factory->createDravelNode(header.TypeCode, this, parent, smgr, header.Id,
+			                                        header.Position)
+			            : 0;
 			if (!node)
 			{
 				// The root record carries the scene's ambient light in place of a payload.
@@ -240,7 +243,7 @@ void CDravelDeserializer::readBehaviourRecord(scene::ISceneNode* node, scene::IS
 	gui::ICursorControl* cursor = Device ? Device->getCursorControl() : 0;
 	IDravelSerializationSupport* payload = 0;
 	scene::ISceneNodeAnimator* behaviour =
-		IDravelBehaviourFactory::createFromRegistered(typeId, smgr, cursor, payload);
+	    IDravelBehaviourFactory::createFromRegistered(typeId, smgr, cursor, payload);
 	if (!behaviour)
 	{
 		skipToRecordEnd();

@@ -1,20 +1,16 @@
 #include "CDravelSerializer.h"
 
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 using namespace irr;
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-	"the document format is little-endian and is written straight from memory");
+              "the document format is little-endian and is written straight from memory");
 
-CDravelSerializer::CDravelSerializer()
-{
-}
+CDravelSerializer::CDravelSerializer() {}
 
-CDravelSerializer::~CDravelSerializer()
-{
-}
+CDravelSerializer::~CDravelSerializer() {}
 
 // --- framing -----------------------------------------------------------------------------
 
@@ -169,7 +165,8 @@ bool CDravelSerializer::saveToFile(const std::string& path) const
 	FILE* out = fopen(path.c_str(), "wb");
 	if (!out)
 		return false;
-	const bool written = Bytes.empty() || fwrite(Bytes.data(), 1, Bytes.size(), out) == Bytes.size();
+	const bool written =
+	    Bytes.empty() || fwrite(Bytes.data(), 1, Bytes.size(), out) == Bytes.size();
 	const bool closed = fclose(out) == 0;
 	return written && closed;
 }

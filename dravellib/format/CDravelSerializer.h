@@ -3,8 +3,8 @@
 #include "DravelFormat.h"
 
 #include <irrlicht.h>
-#include <vector>
 #include <string>
+#include <vector>
 
 //! The document writer: the write direction of CDravelDeserializer. Builds the document
 //! in memory; a record's size is filled in when it closes. Used by tools, tests and the
@@ -23,7 +23,7 @@ public:
 	// --- framing -------------------------------------------------------------------
 	//! Writes magic, version and 4 reserved zero bytes.
 	void writeHeader(const char magic[4] = DravelFormat::Magic,
-		const char version[4] = DravelFormat::CurrentVersion);
+	                 const char version[4] = DravelFormat::CurrentVersion);
 	//! Opens a record: writes the tag and a size placeholder.
 	void beginRecord(irr::u16 tag);
 	//! Closes the innermost open record and fills in its payload size.

@@ -8,51 +8,51 @@ using namespace irr;
 
 namespace
 {
-	using namespace DravelFormat;
+using namespace DravelFormat;
 
-	//! The vertex record tag of each engine vertex kind.
-	u16 vertexTag(video::E_VERTEX_TYPE type)
+//! The vertex record tag of each engine vertex kind.
+u16 vertexTag(video::E_VERTEX_TYPE type)
+{
+	switch (type)
 	{
-		switch (type)
-		{
-		case video::EVT_2TCOORDS:
-			return EDRT_VERTICES_2TCOORDS;
-		case video::EVT_TANGENTS:
-			return EDRT_VERTICES_TANGENTS;
-		default:
-			return EDRT_VERTICES;
-		}
-	}
-
-	//! Index of the joint whose children include joint, or -1 for a root joint.
-	s32 parentIndex(const core::array<scene::ISkinnedMesh::SJoint*>& joints,
-		const scene::ISkinnedMesh::SJoint* joint)
-	{
-		for (u32 p = 0; p < joints.size(); ++p)
-		{
-			const core::array<scene::ISkinnedMesh::SJoint*>& children = joints[p]->Children;
-			for (u32 c = 0; c < children.size(); ++c)
-				if (children[c] == joint)
-					return (s32)p;
-		}
-		return -1;
-	}
-
-	//! The document stores 16-bit indices only; 32-bit ones are narrowed when they all fit.
-	bool narrowIndices(const scene::IMeshBuffer* buffer, core::array<u16>& out)
-	{
-		const u32* indices = reinterpret_cast<const u32*>(buffer->getIndices());
-		const u32 count = buffer->getIndexCount();
-		out.reallocate(count);
-		for (u32 i = 0; i < count; ++i)
-		{
-			if (indices[i] > 0xFFFF)
-				return false;
-			out.push_back((u16)indices[i]);
-		}
-		return true;
+	case video::EVT_2TCOORDS:
+		return EDRT_VERTICES_2TCOORDS;
+	case video::EVT_TANGENTS:
+		return EDRT_VERTICES_TANGENTS;
+	default:
+		return EDRT_VERTICES;
 	}
 }
+
+//! Index of the joint whose children include joint, or -1 for a root joint.
+s32 parentIndex(const core::array<scene::ISkinnedMesh::SJoint*>& joints,
+                const scene::ISkinnedMesh::SJoint* joint)
+{
+	for (u32 p = 0; p < joints.size(); ++p)
+	{
+		const core::array<scene::ISkinnedMesh::SJoint*>& children = joints[p]->Children;
+		for (u32 c = 0; c < children.size(); ++c)
+			if (children[c] == joint)
+				return (s32)p;
+	}
+	return -1;
+}
+
+//! The document stores 16-bit indices only; 32-bit ones are narrowed when they all fit.
+bool narrowIndices(const scene::IMeshBuffer* buffer, core::array<u16>& out)
+{
+	const u32* indices = reinterpret_cast<const u32*>(buffer->getIndices());
+	const u32 count = buffer->getIndexCount();
+	out.reallocate(count);
+	for (u32 i = 0; i < count; ++i)
+	{
+		if (indices[i] > 0xFFFF)
+			return false;
+		out.push_back((u16)indices[i]);
+	}
+	return true;
+}
+} // namespace
 
 void CDravelSerializer::writeStaticMesh(scene::IMesh* mesh)
 {
@@ -83,7 +83,7 @@ void CDravelSerializer::writeMeshBuffer(scene::IMeshBuffer* buffer)
 
 	const video::E_VERTEX_TYPE type = buffer->getVertexType();
 	writeRecord(vertexTag(type), buffer->getVertices(),
-		buffer->getVertexCount() * video::getVertexPitchFromType(type));
+	            buffer->getVertexCount() * video::getVertexPitchFromType(type));
 
 	if (buffer->getIndexType() == video::EIT_16BIT)
 	{

@@ -10,33 +10,33 @@ using namespace irr;
 
 namespace
 {
-	using namespace DravelFormat;
+using namespace DravelFormat;
 
-	//! Lights, cameras and hotspots never carry material records.
-	bool writesMaterials(u32 typeCode)
-	{
-		return typeCode != DravelNodeType::Light && typeCode != DravelNodeType::Camera
-			&& typeCode != DravelNodeType::Hotspot;
-	}
-
-	//! Only nodes of the document's own classes can be read back.
-	bool isWritable(scene::ISceneNode* node)
-	{
-		return DravelNodeType::getPayload(node) != 0;
-	}
-
-	void writeNodeHeader(CDravelSerializer* writer, u32 typeCode, s32 id, scene::ISceneNode* node)
-	{
-		writer->writeUInt(typeCode);
-		writer->writeInt(id);
-		writer->writeString(node->getName());
-		writer->writeVector3(node->getPosition());
-		writer->writeVector3(node->getRotation());
-		writer->writeVector3(node->getScale());
-		writer->writeBool(node->isVisible());
-		writer->writeUInt(node->getAutomaticCulling());
-	}
+//! Lights, cameras and hotspots never carry material records.
+bool writesMaterials(u32 typeCode)
+{
+	return typeCode != DravelNodeType::Light && typeCode != DravelNodeType::Camera &&
+	       typeCode != DravelNodeType::Hotspot;
 }
+
+//! Only nodes of the document's own classes can be read back.
+bool isWritable(scene::ISceneNode* node)
+{
+	return DravelNodeType::getPayload(node) != 0;
+}
+
+void writeNodeHeader(CDravelSerializer* writer, u32 typeCode, s32 id, scene::ISceneNode* node)
+{
+	writer->writeUInt(typeCode);
+	writer->writeInt(id);
+	writer->writeString(node->getName());
+	writer->writeVector3(node->getPosition());
+	writer->writeVector3(node->getRotation());
+	writer->writeVector3(node->getScale());
+	writer->writeBool(node->isVisible());
+	writer->writeUInt(node->getAutomaticCulling());
+}
+} // namespace
 
 void CDravelSerializer::writeMaterial(const video::SMaterial& material)
 {

@@ -16,7 +16,7 @@ void writeU32(irr::u8* p, irr::u32 v)
 	p[2] = (irr::u8)((v >> 16) & 0xFF);
 	p[3] = (irr::u8)((v >> 24) & 0xFF);
 }
-}
+} // namespace
 
 void CPlayerTrailer::setDefaults(SPlayerTrailer& trailer)
 {
@@ -89,8 +89,8 @@ bool CPlayerTrailer::containsMagic(const irr::u8* bytes, irr::u32 count, irr::u3
 {
 	for (irr::u32 p = from; p + 4 <= count; ++p)
 	{
-		const irr::u32 value = (irr::u32)bytes[p] | ((irr::u32)bytes[p + 1] << 8) | ((irr::u32)bytes[p + 2] << 16)
-			| ((irr::u32)bytes[p + 3] << 24);
+		const irr::u32 value = (irr::u32)bytes[p] | ((irr::u32)bytes[p + 1] << 8) |
+		                       ((irr::u32)bytes[p + 2] << 16) | ((irr::u32)bytes[p + 3] << 24);
 		if (value == MagicValue)
 			return true;
 	}

@@ -27,5 +27,8 @@ public:
 	//! a trailer cut short still shows it).
 	static bool containsMagic(const irr::u8* bytes, irr::u32 count, irr::u32 from);
 	//! The driver byte sign-extended, as the device creation sees it.
-	static irr::s32 getDriverType(const SPlayerTrailer& trailer) { return (irr::s32)(irr::s8)trailer.DriverType; }
+	static irr::s32 getDriverType(const SPlayerTrailer& trailer)
+	{
+		return (irr::s32)(irr::s8)trailer.DriverType;
+	}
 };

@@ -15,8 +15,10 @@ public:
 	//! header's position where the class takes it). Returns the node with one reference
 	//! for the caller, or null for a code without a class.
 	virtual irr::scene::ISceneNode* createDravelNode(irr::u32 typeCode, CDravelDeserializer* reader,
-		irr::scene::ISceneNode* parent, irr::scene::ISceneManager* sceneManager, irr::s32 id,
-		const irr::core::vector3df& position) = 0;
+	                                                 irr::scene::ISceneNode* parent,
+	                                                 irr::scene::ISceneManager* sceneManager,
+	                                                 irr::s32 id,
+	                                                 const irr::core::vector3df& position) = 0;
 
 	//! The first factory of this kind registered with the scene manager, or null.
 	static IDravelSceneNodeFactory* find(irr::scene::ISceneManager* sceneManager)
@@ -26,7 +28,7 @@ public:
 		for (irr::u32 i = 0; i < sceneManager->getRegisteredSceneNodeFactoryCount(); ++i)
 		{
 			if (IDravelSceneNodeFactory* factory =
-					dynamic_cast<IDravelSceneNodeFactory*>(sceneManager->getSceneNodeFactory(i)))
+			        dynamic_cast<IDravelSceneNodeFactory*>(sceneManager->getSceneNodeFactory(i)))
 				return factory;
 		}
 		return 0;

@@ -1,7 +1,7 @@
 #include "CDravelCameraSceneNode.h"
+#include "DravelNodeAttributes.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
-#include "DravelNodeAttributes.h"
 #include "format/DravelNodeTypes.h"
 
 #include <cmath>
@@ -10,30 +10,30 @@ using namespace irr;
 
 namespace
 {
-	//! Tolerance for "aspect is zero", "target is at the position" and "up is parallel".
-	const f32 Epsilon = 0.000001f;
-	const f32 DefaultAspect = 4.0f / 3.0f;
+//! Tolerance for "aspect is zero", "target is at the position" and "up is parallel".
+const f32 Epsilon = 0.000001f;
+const f32 DefaultAspect = 4.0f / 3.0f;
 
-	bool isNearlyZero(f32 value)
-	{
-		return fabsf(value) <= Epsilon;
-	}
+bool isNearlyZero(f32 value)
+{
+	return fabsf(value) <= Epsilon;
 }
+} // namespace
 
 const char* const CDravelCameraSceneNode::AspectRatioNames[] = {
-	"Auto (screen resolution)", "4:3", "16:9", "3:2", "2:1", "2.35:1", "1:1", 0
-};
+    "Auto (screen resolution)", "4:3", "16:9", "3:2", "2:1", "2.35:1", "1:1", 0};
 
-const f32 CDravelCameraSceneNode::AspectRatioValues[] = {
-	0.0f, 1.3333334f, 1.7777778f, 1.5f, 2.0f, 2.35f, 1.0f
-};
+const f32 CDravelCameraSceneNode::AspectRatioValues[] = {0.0f, 1.3333334f, 1.7777778f, 1.5f,
+                                                         2.0f, 2.35f,      1.0f};
 
 CDravelCameraSceneNode::CDravelCameraSceneNode(void* editorHook, scene::ISceneNode* parent,
-	scene::ISceneManager* mgr, s32 id, const core::vector3df& position, const core::vector3df& lookat)
-	: scene::ICameraSceneNode(parent, mgr, id, position),
-	Target(lookat), UpVector(0.f, 1.f, 0.f), Fovy(core::PI / 2.5f), Aspect(DefaultAspect),
-	ZNear(1.0f), ZFar(3000.0f), InputReceiverEnabled(true), TargetAndRotationAreBound(false),
-	Active(false), AutomaticAspect(true)
+                                               scene::ISceneManager* mgr, s32 id,
+                                               const core::vector3df& position,
+                                               const core::vector3df& lookat)
+    : scene::ICameraSceneNode(parent, mgr, id, position), Target(lookat), UpVector(0.f, 1.f, 0.f),
+      Fovy(core::PI / 2.5f), Aspect(DefaultAspect), ZNear(1.0f), ZFar(3000.0f),
+      InputReceiverEnabled(true), TargetAndRotationAreBound(false), Active(false),
+      AutomaticAspect(true)
 {
 	IconMaterial.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL;
 	IconMaterial.Lighting = false;
@@ -42,9 +42,7 @@ CDravelCameraSceneNode::CDravelCameraSceneNode(void* editorHook, scene::ISceneNo
 	recalculateViewArea();
 }
 
-CDravelCameraSceneNode::~CDravelCameraSceneNode()
-{
-}
+CDravelCameraSceneNode::~CDravelCameraSceneNode() {}
 
 // --- projection and view -----------------------------------------------------------------
 
@@ -76,7 +74,8 @@ const core::matrix4& CDravelCameraSceneNode::getViewMatrixAffector() const
 
 void CDravelCameraSceneNode::recalculateProjectionMatrix()
 {
-	ViewArea.getTransform(video::ETS_PROJECTION).buildProjectionMatrixPerspectiveFovLH(Fovy, Aspect, ZNear, ZFar);
+	ViewArea.getTransform(video::ETS_PROJECTION)
+	    .buildProjectionMatrixPerspectiveFovLH(Fovy, Aspect, ZNear, ZFar);
 	IsOrthogonal = false;
 }
 
@@ -209,7 +208,8 @@ bool CDravelCameraSceneNode::OnEvent(const SEvent& event)
 	// A behaviour may remove itself or others while handling the event: offer the event
 	// to a held copy of the list.
 	core::array<scene::ISceneNodeAnimator*> receivers;
-	for (scene::ISceneNodeAnimatorList::ConstIterator it = Animators.begin(); it != Animators.end(); ++it)
+	for (scene::ISceneNodeAnimatorList::ConstIterator it = Animators.begin(); it != Animators.end();
+	     ++it)
 	{
 		if ((*it)->isEventReceiverEnabled())
 		{
@@ -292,8 +292,8 @@ void CDravelCameraSceneNode::OnRegisterSceneNode()
 	setAutomaticCulling(scene::EAC_BOX);
 
 	// An automatic aspect follows the screen when its size changes.
-	if (AutomaticAspect && SceneManager && SceneManager->getVideoDriver()
-		&& SceneManager->getVideoDriver()->getScreenSize() != AspectScreenSize)
+	if (AutomaticAspect && SceneManager && SceneManager->getVideoDriver() &&
+	    SceneManager->getVideoDriver()->getScreenSize() != AspectScreenSize)
 		takeAspectFromScreen();
 
 	recalculateViewArea();
@@ -336,7 +336,8 @@ scene::ESCENE_NODE_TYPE CDravelCameraSceneNode::getType() const
 
 // --- attributes ------------------------------------------------------------------------------
 
-void CDravelCameraSceneNode::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+void CDravelCameraSceneNode::serializeAttributes(io::IAttributes* out,
+                                                 io::SAttributeReadWriteOptions* options) const
 {
 	if (!out)
 		return;
@@ -346,7 +347,8 @@ void CDravelCameraSceneNode::serializeAttributes(io::IAttributes* out, io::SAttr
 		writePropertySet(out);
 }
 
-void CDravelCameraSceneNode::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
+void CDravelCameraSceneNode::deserializeAttributes(io::IAttributes* in,
+                                                   io::SAttributeReadWriteOptions* options)
 {
 	if (!in)
 		return;
@@ -362,7 +364,8 @@ void CDravelCameraSceneNode::writePropertySet(io::IAttributes* out) const
 	out->addVector3d("Target", Target);
 	out->addVector3d("UpVector", UpVector);
 	out->addFloat("FieldOfView_Degrees", Fovy * core::RADTODEG);
-	out->addEnum("AspectRatio", AutomaticAspect ? 0 : (s32)findAspectPreset(Aspect), AspectRatioNames);
+	out->addEnum("AspectRatio", AutomaticAspect ? 0 : (s32)findAspectPreset(Aspect),
+	             AspectRatioNames);
 	out->addFloat("NearPlane", ZNear);
 	out->addFloat("FarPlane", ZFar);
 	out->addBool("Active", Active);
@@ -404,7 +407,8 @@ void CDravelCameraSceneNode::readPropertySet(io::IAttributes* in)
 	recalculateViewArea();
 }
 
-void CDravelCameraSceneNode::writeEngineSet(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+void CDravelCameraSceneNode::writeEngineSet(io::IAttributes* out,
+                                            io::SAttributeReadWriteOptions* options) const
 {
 	ISceneNode::serializeAttributes(out, options);
 	out->addVector3d("Target", Target);
@@ -416,7 +420,8 @@ void CDravelCameraSceneNode::writeEngineSet(io::IAttributes* out, io::SAttribute
 	out->addBool("Binding", TargetAndRotationAreBound);
 }
 
-void CDravelCameraSceneNode::readEngineSet(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
+void CDravelCameraSceneNode::readEngineSet(io::IAttributes* in,
+                                           io::SAttributeReadWriteOptions* options)
 {
 	ISceneNode::deserializeAttributes(in, options);
 	Target = in->getAttributeAsVector3d("Target");
@@ -434,15 +439,16 @@ void CDravelCameraSceneNode::readEngineSet(io::IAttributes* in, io::SAttributeRe
 
 // --- cloning ---------------------------------------------------------------------------------
 
-scene::ISceneNode* CDravelCameraSceneNode::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
+scene::ISceneNode* CDravelCameraSceneNode::clone(scene::ISceneNode* newParent,
+                                                 scene::ISceneManager* newManager)
 {
 	if (!newParent)
 		newParent = Parent;
 	if (!newManager)
 		newManager = SceneManager;
 
-	CDravelCameraSceneNode* node = new CDravelCameraSceneNode(0, newParent, newManager, ID,
-		RelativeTranslation, Target);
+	CDravelCameraSceneNode* node =
+	    new CDravelCameraSceneNode(0, newParent, newManager, ID, RelativeTranslation, Target);
 	node->ISceneNode::cloneMembers(this, newManager);
 	node->IsOrthogonal = IsOrthogonal;
 	node->Box = Box;

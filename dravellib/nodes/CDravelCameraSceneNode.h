@@ -1,7 +1,7 @@
 #pragma once
 
-#include <irrlicht.h>
 #include "format/IDravelSerializationSupport.h"
+#include <irrlicht.h>
 
 //! The document's camera (type code dcam).
 //!
@@ -13,18 +13,20 @@
 //!
 //! Input handed to the camera is offered to its event-receiving behaviours in order
 //! while input receiving is enabled; the first one that consumes it ends the offer.
-class CDravelCameraSceneNode : public irr::scene::ICameraSceneNode, public IDravelSerializationSupport
+class CDravelCameraSceneNode : public irr::scene::ICameraSceneNode,
+                               public IDravelSerializationSupport
 {
 public:
 	//! The editor hook is unused by the player.
 	CDravelCameraSceneNode(void* editorHook, irr::scene::ISceneNode* parent,
-		irr::scene::ISceneManager* mgr, irr::s32 id,
-		const irr::core::vector3df& position = irr::core::vector3df(0, 0, 0),
-		const irr::core::vector3df& lookat = irr::core::vector3df(0, 0, 100));
+	                       irr::scene::ISceneManager* mgr, irr::s32 id,
+	                       const irr::core::vector3df& position = irr::core::vector3df(0, 0, 0),
+	                       const irr::core::vector3df& lookat = irr::core::vector3df(0, 0, 100));
 	~CDravelCameraSceneNode() override;
 
 	// --- camera --------------------------------------------------------------------------
-	void setProjectionMatrix(const irr::core::matrix4& projection, bool isOrthogonal = false) override;
+	void setProjectionMatrix(const irr::core::matrix4& projection,
+	                         bool isOrthogonal = false) override;
 	const irr::core::matrix4& getProjectionMatrix() const override;
 	const irr::core::matrix4& getViewMatrix() const override;
 	void setViewMatrixAffector(const irr::core::matrix4& affector) override;
@@ -74,11 +76,11 @@ public:
 	irr::u32 getMaterialCount() const override;
 	irr::scene::ESCENE_NODE_TYPE getType() const override;
 	void serializeAttributes(irr::io::IAttributes* out,
-		irr::io::SAttributeReadWriteOptions* options = 0) const override;
+	                         irr::io::SAttributeReadWriteOptions* options = 0) const override;
 	void deserializeAttributes(irr::io::IAttributes* in,
-		irr::io::SAttributeReadWriteOptions* options = 0) override;
+	                           irr::io::SAttributeReadWriteOptions* options = 0) override;
 	irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-		irr::scene::ISceneManager* newManager = 0) override;
+	                              irr::scene::ISceneManager* newManager = 0) override;
 
 	// --- payload -------------------------------------------------------------------------
 	void writePayload(CDravelSerializer* writer) override;
@@ -100,7 +102,8 @@ public:
 private:
 	void writePropertySet(irr::io::IAttributes* out) const;
 	void readPropertySet(irr::io::IAttributes* in);
-	void writeEngineSet(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const;
+	void writeEngineSet(irr::io::IAttributes* out,
+	                    irr::io::SAttributeReadWriteOptions* options) const;
 	void readEngineSet(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options);
 	//! Screen size of the video driver as width / height, or 0 without a driver.
 	irr::f32 getScreenAspect() const;

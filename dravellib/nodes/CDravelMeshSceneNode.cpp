@@ -9,15 +9,17 @@ using namespace irr;
 
 namespace
 {
-	using namespace DravelFormat;
+using namespace DravelFormat;
 }
 
 CDravelMeshSceneNode::CDravelMeshSceneNode(void* editorHook, scene::ISceneNode* parent,
-	scene::ISceneManager* mgr, s32 id, const core::vector3df& position,
-	const core::vector3df& rotation, const core::vector3df& scale, scene::IMesh* mesh)
-	: scene::IMeshSceneNode(parent, mgr, id, position, rotation, scale),
-	MetaDataPayload(*this), Mesh(0), OwnedMesh(0), Box(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f),
-	ReadOnlyMaterials(false), OccludesLight(true), Collision(true), FourthFlag(true)
+                                           scene::ISceneManager* mgr, s32 id,
+                                           const core::vector3df& position,
+                                           const core::vector3df& rotation,
+                                           const core::vector3df& scale, scene::IMesh* mesh)
+    : scene::IMeshSceneNode(parent, mgr, id, position, rotation, scale), MetaDataPayload(*this),
+      Mesh(0), OwnedMesh(0), Box(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f), ReadOnlyMaterials(false),
+      OccludesLight(true), Collision(true), FourthFlag(true)
 {
 	setMesh(mesh);
 }
@@ -113,8 +115,8 @@ bool CDravelMeshSceneNode::isReadOnlyMaterials() const
 	return ReadOnlyMaterials;
 }
 
-scene::IShadowVolumeSceneNode* CDravelMeshSceneNode::addShadowVolumeSceneNode(
-	const scene::IMesh*, s32, bool, f32)
+scene::IShadowVolumeSceneNode* CDravelMeshSceneNode::addShadowVolumeSceneNode(const scene::IMesh*,
+                                                                              s32, bool, f32)
 {
 	return 0;
 }
@@ -130,7 +132,8 @@ video::SMaterial& CDravelMeshSceneNode::getMaterial(u32 i)
 {
 	if (OwnedMesh)
 	{
-		scene::IMeshBuffer* buffer = i < OwnedMesh->getMeshBufferCount() ? OwnedMesh->getMeshBuffer(i) : 0;
+		scene::IMeshBuffer* buffer =
+		    i < OwnedMesh->getMeshBufferCount() ? OwnedMesh->getMeshBuffer(i) : 0;
 		if (buffer)
 			return buffer->getMaterial();
 	}
@@ -249,7 +252,7 @@ scene::ESCENE_NODE_TYPE CDravelMeshSceneNode::getType() const
 // --- attributes ------------------------------------------------------------------------------
 
 void CDravelMeshSceneNode::serializeAttributes(io::IAttributes* out,
-	io::SAttributeReadWriteOptions* options) const
+                                               io::SAttributeReadWriteOptions* options) const
 {
 	if (!out)
 		return;
@@ -269,7 +272,7 @@ void CDravelMeshSceneNode::serializeAttributes(io::IAttributes* out,
 }
 
 void CDravelMeshSceneNode::deserializeAttributes(io::IAttributes* in,
-	io::SAttributeReadWriteOptions* options)
+                                                 io::SAttributeReadWriteOptions* options)
 {
 	if (!in)
 		return;
@@ -291,7 +294,8 @@ void CDravelMeshSceneNode::copyMeshState(CDravelMeshSceneNode* from)
 {
 	if (from->OwnedMesh)
 	{
-		scene::IMeshManipulator* manipulator = SceneManager ? SceneManager->getMeshManipulator() : 0;
+		scene::IMeshManipulator* manipulator =
+		    SceneManager ? SceneManager->getMeshManipulator() : 0;
 		scene::SMesh* copy = manipulator ? manipulator->createMeshCopy(from->OwnedMesh) : 0;
 		if (copy)
 		{
@@ -312,14 +316,16 @@ void CDravelMeshSceneNode::copyMeshState(CDravelMeshSceneNode* from)
 	ReadOnlyMaterials = from->ReadOnlyMaterials;
 }
 
-scene::ISceneNode* CDravelMeshSceneNode::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
+scene::ISceneNode* CDravelMeshSceneNode::clone(scene::ISceneNode* newParent,
+                                               scene::ISceneManager* newManager)
 {
 	if (!newParent)
 		newParent = Parent;
 	if (!newManager)
 		newManager = SceneManager;
 
-	CDravelMeshSceneNode* node = new CDravelMeshSceneNode(0, newParent, newManager, ID, RelativeTranslation);
+	CDravelMeshSceneNode* node =
+	    new CDravelMeshSceneNode(0, newParent, newManager, ID, RelativeTranslation);
 	node->cloneMembers(this, newManager);
 	node->copyMeshState(this);
 	node->OccludesLight = OccludesLight;

@@ -21,17 +21,19 @@
 //! node read and write the node payload, and called through getMetaDataContainer() (or
 //! the payload getMetaDataPayload hands to the node tree reader and writer) the metadata
 //! record.
-class CDravelMeshSceneNode : public irr::scene::IMeshSceneNode, public IDravelSerializationSupport,
-	public CDravelMetaDataContainer, public IDravelMetaDataCarrier
+class CDravelMeshSceneNode : public irr::scene::IMeshSceneNode,
+                             public IDravelSerializationSupport,
+                             public CDravelMetaDataContainer,
+                             public IDravelMetaDataCarrier
 {
 public:
 	//! The editor hook is unused by the player. A given mesh is installed as with setMesh.
 	CDravelMeshSceneNode(void* editorHook, irr::scene::ISceneNode* parent,
-		irr::scene::ISceneManager* mgr, irr::s32 id,
-		const irr::core::vector3df& position = irr::core::vector3df(0, 0, 0),
-		const irr::core::vector3df& rotation = irr::core::vector3df(0, 0, 0),
-		const irr::core::vector3df& scale = irr::core::vector3df(1, 1, 1),
-		irr::scene::IMesh* mesh = 0);
+	                     irr::scene::ISceneManager* mgr, irr::s32 id,
+	                     const irr::core::vector3df& position = irr::core::vector3df(0, 0, 0),
+	                     const irr::core::vector3df& rotation = irr::core::vector3df(0, 0, 0),
+	                     const irr::core::vector3df& scale = irr::core::vector3df(1, 1, 1),
+	                     irr::scene::IMesh* mesh = 0);
 	~CDravelMeshSceneNode() override;
 
 	// --- mesh --------------------------------------------------------------------------
@@ -48,9 +50,9 @@ public:
 	void setReadOnlyMaterials(bool readonly) override;
 	bool isReadOnlyMaterials() const override;
 	//! Shadow volumes are not offered by this node.
-	irr::scene::IShadowVolumeSceneNode* addShadowVolumeSceneNode(
-		const irr::scene::IMesh* shadowMesh = 0, irr::s32 id = -1,
-		bool zfailmethod = true, irr::f32 infinity = 1000.0f) override;
+	irr::scene::IShadowVolumeSceneNode*
+	addShadowVolumeSceneNode(const irr::scene::IMesh* shadowMesh = 0, irr::s32 id = -1,
+	                         bool zfailmethod = true, irr::f32 infinity = 1000.0f) override;
 
 	// --- document flags ------------------------------------------------------------------
 	//! The mesh takes part in the scene's collision world.
@@ -79,11 +81,11 @@ public:
 	irr::u32 getMaterialCount() const override;
 	irr::scene::ESCENE_NODE_TYPE getType() const override;
 	void serializeAttributes(irr::io::IAttributes* out,
-		irr::io::SAttributeReadWriteOptions* options = 0) const override;
+	                         irr::io::SAttributeReadWriteOptions* options = 0) const override;
 	void deserializeAttributes(irr::io::IAttributes* in,
-		irr::io::SAttributeReadWriteOptions* options = 0) override;
+	                           irr::io::SAttributeReadWriteOptions* options = 0) override;
 	irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-		irr::scene::ISceneManager* newManager = 0) override;
+	                              irr::scene::ISceneManager* newManager = 0) override;
 
 	// --- payload -------------------------------------------------------------------------
 	void writePayload(CDravelSerializer* writer) override;

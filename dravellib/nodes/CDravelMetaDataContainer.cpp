@@ -5,9 +5,7 @@
 
 using namespace irr;
 
-CDravelMetaDataContainer::CDravelMetaDataContainer()
-{
-}
+CDravelMetaDataContainer::CDravelMetaDataContainer() {}
 
 CDravelMetaDataContainer::~CDravelMetaDataContainer()
 {

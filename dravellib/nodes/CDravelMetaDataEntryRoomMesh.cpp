@@ -6,30 +6,30 @@ using namespace irr;
 
 namespace
 {
-	//! Bytes that can still be read before end: the smaller of the distance to end and
-	//! the data left in the file.
-	s64 bytesAvailable(CDravelDeserializer* reader, long end)
-	{
-		const s64 toEnd = (s64)end - (s64)reader->getPos();
-		const s64 inFile = (s64)reader->getBytesLeft();
-		const s64 left = toEnd < inFile ? toEnd : inFile;
-		return left > 0 ? left : 0;
-	}
-
-	void replaceTexture(video::ITexture*& slot, video::ITexture* texture)
-	{
-		if (slot == texture)
-			return;
-		if (texture)
-			texture->grab();
-		if (slot)
-			slot->drop();
-		slot = texture;
-	}
+//! Bytes that can still be read before end: the smaller of the distance to end and
+//! the data left in the file.
+s64 bytesAvailable(CDravelDeserializer* reader, long end)
+{
+	const s64 toEnd = (s64)end - (s64)reader->getPos();
+	const s64 inFile = (s64)reader->getBytesLeft();
+	const s64 left = toEnd < inFile ? toEnd : inFile;
+	return left > 0 ? left : 0;
 }
 
+void replaceTexture(video::ITexture*& slot, video::ITexture* texture)
+{
+	if (slot == texture)
+		return;
+	if (texture)
+		texture->grab();
+	if (slot)
+		slot->drop();
+	slot = texture;
+}
+} // namespace
+
 CDravelMetaDataEntryRoomMesh::CDravelMetaDataEntryRoomMesh()
-	: GridWidth(0), GridHeight(0), Mode(0), Texture(0), Value(1.5f), Vector(0.f, 0.f, 0.f)
+    : GridWidth(0), GridHeight(0), Mode(0), Texture(0), Value(1.5f), Vector(0.f, 0.f, 0.f)
 {
 	for (s32 i = 0; i < CellTextureCount; ++i)
 		CellTextures[i] = 0;

@@ -7,7 +7,11 @@
 class CDravelMetaDataEntryRoomMesh : public IDravelMetaDataEntry
 {
 public:
-	enum { Type = 0, CellTextureCount = 21 };
+	enum
+	{
+		Type = 0,
+		CellTextureCount = 21
+	};
 
 	CDravelMetaDataEntryRoomMesh();
 	~CDravelMetaDataEntryRoomMesh() override;

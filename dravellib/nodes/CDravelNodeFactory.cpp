@@ -12,63 +12,65 @@ using namespace irr;
 
 namespace
 {
-	typedef scene::ISceneNode* (*NodeCreator)(CDravelDeserializer* reader, scene::ISceneNode* parent,
-		scene::ISceneManager* sceneManager, s32 id, const core::vector3df& position);
+typedef scene::ISceneNode* (*NodeCreator)(CDravelDeserializer* reader, scene::ISceneNode* parent,
+                                          scene::ISceneManager* sceneManager, s32 id,
+                                          const core::vector3df& position);
 
-	struct SNodeClass
-	{
-		u32 Code;
-		CDravelNodeFactory::E_POSITION_USE PositionUse;
-		//! Null while the class does not exist.
-		NodeCreator Create;
-	};
+struct SNodeClass
+{
+	u32 Code;
+	CDravelNodeFactory::E_POSITION_USE PositionUse;
+	//! Null while the class does not exist.
+	NodeCreator Create;
+};
 
-	scene::ISceneNode* createMesh(CDravelDeserializer* reader, scene::ISceneNode* parent,
-		scene::ISceneManager* sceneManager, s32 id, const core::vector3df& position)
-	{
-		return new CDravelMeshSceneNode(reader ? reader->getEditorHook() : 0, parent, sceneManager,
-			id, position);
-	}
-
-	scene::ISceneNode* createSkyBox(CDravelDeserializer* reader, scene::ISceneNode* parent,
-		scene::ISceneManager* sceneManager, s32 id, const core::vector3df&)
-	{
-		return new CDravelSkyBoxSceneNode(reader ? reader->getEditorHook() : 0, parent, sceneManager, id);
-	}
-
-	scene::ISceneNode* createCamera(CDravelDeserializer* reader, scene::ISceneNode* parent,
-		scene::ISceneManager* sceneManager, s32 id, const core::vector3df& position)
-	{
-		return new CDravelCameraSceneNode(reader ? reader->getEditorHook() : 0, parent, sceneManager,
-			id, position,
-			core::vector3df(0.f, 0.f, 100.f));
-	}
-
-	const SNodeClass NodeClasses[] =
-	{
-		{ DravelNodeType::Mesh, CDravelNodeFactory::EPU_CONSTRUCTOR, createMesh },
-		{ DravelNodeType::SkyBox, CDravelNodeFactory::EPU_NEVER, createSkyBox },
-		{ DravelNodeType::AnimatedMesh, CDravelNodeFactory::EPU_SET_POSITION, 0 },
-		{ DravelNodeType::Camera, CDravelNodeFactory::EPU_CONSTRUCTOR, createCamera },
-		{ DravelNodeType::Light, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
-		{ DravelNodeType::Billboard, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
-		{ DravelNodeType::DummyTransformation, CDravelNodeFactory::EPU_NEVER, 0 },
-		{ DravelNodeType::Path, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
-		{ DravelNodeType::Overlay2D, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
-		{ DravelNodeType::Sound3D, CDravelNodeFactory::EPU_SET_POSITION, 0 },
-		{ DravelNodeType::Hotspot, CDravelNodeFactory::EPU_CONSTRUCTOR, 0 },
-	};
-
-	const SNodeClass* findClass(u32 typeCode)
-	{
-		for (const SNodeClass& entry : NodeClasses)
-		{
-			if (entry.Code == typeCode)
-				return &entry;
-		}
-		return 0;
-	}
+scene::ISceneNode* createMesh(CDravelDeserializer* reader, scene::ISceneNode* parent,
+                              scene::ISceneManager* sceneManager, s32 id,
+                              const core::vector3df& position)
+{
+	return new CDravelMeshSceneNode(reader ? reader->getEditorHook() : 0, parent, sceneManager, id,
+	                                position);
 }
+
+scene::ISceneNode* createSkyBox(CDravelDeserializer* reader, scene::ISceneNode* parent,
+                                scene::ISceneManager* sceneManager, s32 id, const core::vector3df&)
+{
+	return new CDravelSkyBoxSceneNode(reader ? reader->getEditorHook() : 0, parent, sceneManager,
+	                                  id);
+}
+
+scene::ISceneNode* createCamera(CDravelDeserializer* reader, scene::ISceneNode* parent,
+                                scene::ISceneManager* sceneManager, s32 id,
+                                const core::vector3df& position)
+{
+	return new CDravelCameraSceneNode(reader ? reader->getEditorHook() : 0, parent, sceneManager,
+	                                  id, position, core::vector3df(0.f, 0.f, 100.f));
+}
+
+const SNodeClass NodeClasses[] = {
+    {DravelNodeType::Mesh, CDravelNodeFactory::EPU_CONSTRUCTOR, createMesh},
+    {DravelNodeType::SkyBox, CDravelNodeFactory::EPU_NEVER, createSkyBox},
+    {DravelNodeType::AnimatedMesh, CDravelNodeFactory::EPU_SET_POSITION, 0},
+    {DravelNodeType::Camera, CDravelNodeFactory::EPU_CONSTRUCTOR, createCamera},
+    {DravelNodeType::Light, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
+    {DravelNodeType::Billboard, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
+    {DravelNodeType::DummyTransformation, CDravelNodeFactory::EPU_NEVER, 0},
+    {DravelNodeType::Path, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
+    {DravelNodeType::Overlay2D, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
+    {DravelNodeType::Sound3D, CDravelNodeFactory::EPU_SET_POSITION, 0},
+    {DravelNodeType::Hotspot, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
+};
+
+const SNodeClass* findClass(u32 typeCode)
+{
+	for (const SNodeClass& entry : NodeClasses)
+	{
+		if (entry.Code == typeCode)
+			return &entry;
+	}
+	return 0;
+}
+} // namespace
 
 bool CDravelNodeFactory::isKnownCode(u32 typeCode)
 {
@@ -88,15 +90,17 @@ CDravelNodeFactory::E_POSITION_USE CDravelNodeFactory::getPositionUse(u32 typeCo
 }
 
 scene::ISceneNode* CDravelNodeFactory::createDravelNode(u32 typeCode, CDravelDeserializer* reader,
-	scene::ISceneNode* parent, scene::ISceneManager* sceneManager, s32 id, const core::vector3df& position)
+                                                        scene::ISceneNode* parent,
+                                                        scene::ISceneManager* sceneManager, s32 id,
+                                                        const core::vector3df& position)
 {
 	const SNodeClass* entry = findClass(typeCode);
 	if (!entry || !entry->Create)
 		return 0;
 	const core::vector3df origin(0.f, 0.f, 0.f);
 	const bool positionToConstructor = entry->PositionUse == EPU_CONSTRUCTOR;
-	scene::ISceneNode* node = entry->Create(reader, parent, sceneManager, id,
-		positionToConstructor ? position : origin);
+	scene::ISceneNode* node =
+	    entry->Create(reader, parent, sceneManager, id, positionToConstructor ? position : origin);
 	if (node && entry->PositionUse == EPU_SET_POSITION)
 		node->setPosition(position);
 	return node;
@@ -134,12 +138,12 @@ scene::IMesh* CDravelNodeFactory::getCollisionMesh(scene::ISceneNode* node)
 }
 
 scene::ISceneNode* CDravelNodeFactory::addSceneNode(scene::ESCENE_NODE_TYPE type,
-	scene::ISceneNode* parent)
+                                                    scene::ISceneNode* parent)
 {
 	if (!parent)
 		return 0;
 	scene::ISceneNode* node = createDravelNode(type, 0, parent, parent->getSceneManager(), -1,
-		core::vector3df(0.f, 0.f, 0.f));
+	                                           core::vector3df(0.f, 0.f, 0.f));
 	if (node)
 		node->drop();
 	return node;
@@ -186,8 +190,8 @@ const c8* CDravelNodeFactory::getCreateableSceneNodeTypeName(u32 idx) const
 const c8* CDravelNodeFactory::getCreateableSceneNodeTypeName(scene::ESCENE_NODE_TYPE type) const
 {
 	// The engine's factory interface hands out names that outlive the call.
-	static const char* const Names[] = {"dmsh", "dsky", "danm", "dcam", "dlgh", "dbll", "ddyt",
-		"dpth", "d2do", "d3ds", "hspt"};
+	static const char* const Names[] = {"dmsh", "dsky", "danm", "dcam", "dlgh", "dbll",
+	                                    "ddyt", "dpth", "d2do", "d3ds", "hspt"};
 	for (const char* name : Names)
 	{
 		if (DravelNodeType::make(name[0], name[1], name[2], name[3]) == type)

@@ -20,17 +20,18 @@ public:
 	//! Node creation through the engine's factory interface: by code or by the code's four
 	//! letters, at the origin, without editor hook. The parent keeps the node.
 	irr::scene::ISceneNode* addSceneNode(irr::scene::ESCENE_NODE_TYPE type,
-		irr::scene::ISceneNode* parent = 0) override;
+	                                     irr::scene::ISceneNode* parent = 0) override;
 	irr::scene::ISceneNode* addSceneNode(const irr::c8* typeName,
-		irr::scene::ISceneNode* parent = 0) override;
+	                                     irr::scene::ISceneNode* parent = 0) override;
 	irr::u32 getCreatableSceneNodeTypeCount() const override;
 	irr::scene::ESCENE_NODE_TYPE getCreateableSceneNodeType(irr::u32 idx) const override;
 	const irr::c8* getCreateableSceneNodeTypeName(irr::u32 idx) const override;
 	const irr::c8* getCreateableSceneNodeTypeName(irr::scene::ESCENE_NODE_TYPE type) const override;
 
 	irr::scene::ISceneNode* createDravelNode(irr::u32 typeCode, CDravelDeserializer* reader,
-		irr::scene::ISceneNode* parent, irr::scene::ISceneManager* sceneManager, irr::s32 id,
-		const irr::core::vector3df& position) override;
+	                                         irr::scene::ISceneNode* parent,
+	                                         irr::scene::ISceneManager* sceneManager, irr::s32 id,
+	                                         const irr::core::vector3df& position) override;
 
 	//! Registers a new node factory with the scene manager unless one is registered.
 	static void registerWith(irr::scene::ISceneManager* sceneManager);
@@ -64,5 +65,4 @@ public:
 
 	//! Node records nested deeper than this are skipped by size.
 	static const irr::s32 MaxNodeDepth = DravelFormat::MaxNodeDepth;
-
 };

@@ -8,43 +8,43 @@ using namespace irr;
 
 namespace
 {
-	struct SFaceCorner
-	{
-		f32 x, y, z, u, v;
-	};
+struct SFaceCorner
+{
+	f32 x, y, z, u, v;
+};
 
-	//! One quad per face in buffer order: normal, then the four corners.
-	struct SFaceTable
-	{
-		f32 nx, ny, nz;
-		SFaceCorner corners[4];
-	};
+//! One quad per face in buffer order: normal, then the four corners.
+struct SFaceTable
+{
+	f32 nx, ny, nz;
+	SFaceCorner corners[4];
+};
 
-	const SFaceTable CubeFaces[6] = {
-		// front
-		{ 0, 0, 1, { { -1, -1, -1, 1, 1 }, { 1, -1, -1, 0, 1 }, { 1, 1, -1, 0, 0 }, { -1, 1, -1, 1, 0 } } },
-		// left
-		{ -1, 0, 0, { { 1, -1, -1, 1, 1 }, { 1, -1, 1, 0, 1 }, { 1, 1, 1, 0, 0 }, { 1, 1, -1, 1, 0 } } },
-		// back
-		{ 0, 0, -1, { { 1, -1, 1, 1, 1 }, { -1, -1, 1, 0, 1 }, { -1, 1, 1, 0, 0 }, { 1, 1, 1, 1, 0 } } },
-		// right
-		{ 1, 0, 0, { { -1, -1, 1, 1, 1 }, { -1, -1, -1, 0, 1 }, { -1, 1, -1, 0, 0 }, { -1, 1, 1, 1, 0 } } },
-		// top
-		{ 0, -1, 0, { { 1, 1, -1, 1, 1 }, { 1, 1, 1, 0, 1 }, { -1, 1, 1, 0, 0 }, { -1, 1, -1, 1, 0 } } },
-		// bottom
-		{ 0, 1, 0, { { 1, -1, 1, 0, 0 }, { 1, -1, -1, 1, 0 }, { -1, -1, -1, 1, 1 }, { -1, -1, 1, 0, 1 } } },
-	};
+const SFaceTable CubeFaces[6] = {
+    // front
+    {0, 0, 1, {{-1, -1, -1, 1, 1}, {1, -1, -1, 0, 1}, {1, 1, -1, 0, 0}, {-1, 1, -1, 1, 0}}},
+    // left
+    {-1, 0, 0, {{1, -1, -1, 1, 1}, {1, -1, 1, 0, 1}, {1, 1, 1, 0, 0}, {1, 1, -1, 1, 0}}},
+    // back
+    {0, 0, -1, {{1, -1, 1, 1, 1}, {-1, -1, 1, 0, 1}, {-1, 1, 1, 0, 0}, {1, 1, 1, 1, 0}}},
+    // right
+    {1, 0, 0, {{-1, -1, 1, 1, 1}, {-1, -1, -1, 0, 1}, {-1, 1, -1, 0, 0}, {-1, 1, 1, 1, 0}}},
+    // top
+    {0, -1, 0, {{1, 1, -1, 1, 1}, {1, 1, 1, 0, 1}, {-1, 1, 1, 0, 0}, {-1, 1, -1, 1, 0}}},
+    // bottom
+    {0, 1, 0, {{1, -1, 1, 0, 0}, {1, -1, -1, 1, 0}, {-1, -1, -1, 1, 1}, {-1, -1, 1, 0, 1}}},
+};
 
-	void clampFirstLayerToEdge(video::SMaterial& material)
-	{
-		material.TextureLayer[0].TextureWrapU = video::ETC_CLAMP_TO_EDGE;
-		material.TextureLayer[0].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
-	}
+void clampFirstLayerToEdge(video::SMaterial& material)
+{
+	material.TextureLayer[0].TextureWrapU = video::ETC_CLAMP_TO_EDGE;
+	material.TextureLayer[0].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
 }
+} // namespace
 
 CDravelSkyBoxSceneNode::CDravelSkyBoxSceneNode(void* editorHook, scene::ISceneNode* parent,
-	scene::ISceneManager* mgr, s32 id)
-	: CDravelMeshSceneNode(editorHook, parent, mgr, id)
+                                               scene::ISceneManager* mgr, s32 id)
+    : CDravelMeshSceneNode(editorHook, parent, mgr, id)
 {
 	scene::SMesh* cube = createCubeMesh();
 	setOwnedMesh(cube);
@@ -56,7 +56,7 @@ CDravelSkyBoxSceneNode::CDravelSkyBoxSceneNode(void* editorHook, scene::ISceneNo
 scene::SMesh* CDravelSkyBoxSceneNode::createCubeMesh()
 {
 	scene::SMesh* mesh = new scene::SMesh();
-	const u16 indices[6] = { 0, 1, 2, 0, 2, 3 };
+	const u16 indices[6] = {0, 1, 2, 0, 2, 3};
 	for (u32 f = 0; f < 6; ++f)
 	{
 		const SFaceTable& face = CubeFaces[f];
@@ -65,7 +65,8 @@ scene::SMesh* CDravelSkyBoxSceneNode::createCubeMesh()
 		{
 			const SFaceCorner& k = face.corners[c];
 			buffer->Vertices.push_back(video::S3DVertex(k.x, k.y, k.z, face.nx, face.ny, face.nz,
-				video::SColor(255, 255, 255, 255), k.u, k.v));
+			                                            video::SColor(255, 255, 255, 255), k.u,
+			                                            k.v));
 		}
 		for (u32 i = 0; i < 6; ++i)
 			buffer->Indices.push_back(indices[i]);
@@ -130,7 +131,8 @@ void CDravelSkyBoxSceneNode::render()
 		renderAroundCamera(driver, camera);
 }
 
-void CDravelSkyBoxSceneNode::renderAroundCamera(video::IVideoDriver* driver, scene::ICameraSceneNode* camera)
+void CDravelSkyBoxSceneNode::renderAroundCamera(video::IVideoDriver* driver,
+                                                scene::ICameraSceneNode* camera)
 {
 	core::matrix4 world(AbsoluteTransformation);
 	world.setTranslation(camera->getAbsolutePosition());
@@ -152,7 +154,8 @@ void CDravelSkyBoxSceneNode::renderAroundCamera(video::IVideoDriver* driver, sce
 	}
 }
 
-void CDravelSkyBoxSceneNode::renderOrthogonalFace(video::IVideoDriver* driver, scene::ICameraSceneNode* camera)
+void CDravelSkyBoxSceneNode::renderOrthogonalFace(video::IVideoDriver* driver,
+                                                  scene::ICameraSceneNode* camera)
 {
 	core::vector3df look = camera->getTarget() - camera->getAbsolutePosition();
 	look.normalize();
@@ -163,8 +166,9 @@ void CDravelSkyBoxSceneNode::renderOrthogonalFace(video::IVideoDriver* driver, s
 	const core::dimension2d<u32> source = texture->getOriginalSize();
 	const core::dimension2d<u32> target = driver->getCurrentRenderTargetSize();
 	driver->draw2DImage(texture,
-		core::rect<s32>(core::position2d<s32>(-1, 0), core::dimension2d<s32>(target.Width, target.Height)),
-		core::rect<s32>(0, 0, (s32)source.Width, (s32)source.Height));
+	                    core::rect<s32>(core::position2d<s32>(-1, 0),
+	                                    core::dimension2d<s32>(target.Width, target.Height)),
+	                    core::rect<s32>(0, 0, (s32)source.Width, (s32)source.Height));
 }
 
 scene::ESCENE_NODE_TYPE CDravelSkyBoxSceneNode::getType() const
@@ -172,17 +176,20 @@ scene::ESCENE_NODE_TYPE CDravelSkyBoxSceneNode::getType() const
 	return DravelNodeType::SkyBox;
 }
 
-void CDravelSkyBoxSceneNode::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions*) const
+void CDravelSkyBoxSceneNode::serializeAttributes(io::IAttributes* out,
+                                                 io::SAttributeReadWriteOptions*) const
 {
 	DravelNodeAttributes::writeBaseProperties(this, out);
 }
 
-void CDravelSkyBoxSceneNode::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions*)
+void CDravelSkyBoxSceneNode::deserializeAttributes(io::IAttributes* in,
+                                                   io::SAttributeReadWriteOptions*)
 {
 	DravelNodeAttributes::readBaseProperties(this, in);
 }
 
-scene::ISceneNode* CDravelSkyBoxSceneNode::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
+scene::ISceneNode* CDravelSkyBoxSceneNode::clone(scene::ISceneNode* newParent,
+                                                 scene::ISceneManager* newManager)
 {
 	if (!newParent)
 		newParent = Parent;

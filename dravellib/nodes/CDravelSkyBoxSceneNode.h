@@ -16,7 +16,7 @@ class CDravelSkyBoxSceneNode : public CDravelMeshSceneNode
 public:
 	//! Built at the origin with rotation zero and scale one; positions never apply.
 	CDravelSkyBoxSceneNode(void* editorHook, irr::scene::ISceneNode* parent,
-		irr::scene::ISceneManager* mgr, irr::s32 id);
+	                       irr::scene::ISceneManager* mgr, irr::s32 id);
 
 	//! Installs the mesh as the mesh node does, then clamps the first texture layer of
 	//! every buffer material to the edge.
@@ -26,14 +26,22 @@ public:
 	void render() override;
 	irr::scene::ESCENE_NODE_TYPE getType() const override;
 	void serializeAttributes(irr::io::IAttributes* out,
-		irr::io::SAttributeReadWriteOptions* options = 0) const override;
+	                         irr::io::SAttributeReadWriteOptions* options = 0) const override;
 	void deserializeAttributes(irr::io::IAttributes* in,
-		irr::io::SAttributeReadWriteOptions* options = 0) override;
+	                           irr::io::SAttributeReadWriteOptions* options = 0) override;
 	irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
-		irr::scene::ISceneManager* newManager = 0) override;
+	                              irr::scene::ISceneManager* newManager = 0) override;
 
 	//! Buffer index of each face in the cube.
-	enum EFace { FACE_FRONT = 0, FACE_LEFT, FACE_BACK, FACE_RIGHT, FACE_TOP, FACE_BOTTOM };
+	enum EFace
+	{
+		FACE_FRONT = 0,
+		FACE_LEFT,
+		FACE_BACK,
+		FACE_RIGHT,
+		FACE_TOP,
+		FACE_BOTTOM
+	};
 
 	//! The face an orthogonal camera sees when looking along the direction.
 	static EFace getFaceForDirection(const irr::core::vector3df& direction);
@@ -43,5 +51,6 @@ public:
 
 private:
 	void renderAroundCamera(irr::video::IVideoDriver* driver, irr::scene::ICameraSceneNode* camera);
-	void renderOrthogonalFace(irr::video::IVideoDriver* driver, irr::scene::ICameraSceneNode* camera);
+	void renderOrthogonalFace(irr::video::IVideoDriver* driver,
+	                          irr::scene::ICameraSceneNode* camera);
 };

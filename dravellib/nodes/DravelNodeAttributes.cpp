@@ -64,4 +64,4 @@ bool isTransparent(video::IVideoDriver* driver, const video::SMaterial& material
 	return renderer && renderer->isTransparent();
 }
 
-}
+} // namespace DravelNodeAttributes

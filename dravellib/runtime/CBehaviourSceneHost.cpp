@@ -3,8 +3,8 @@
 using namespace irr;
 
 CBehaviourSceneHost::CBehaviourSceneHost(scene::ISceneManager* sceneManager,
-	gui::ICursorControl* cursor)
-	: SceneManager(sceneManager), Cursor(cursor), Drawn(false), FirstDrawTime(0)
+                                         gui::ICursorControl* cursor)
+    : SceneManager(sceneManager), Cursor(cursor), Drawn(false), FirstDrawTime(0)
 {
 }
 

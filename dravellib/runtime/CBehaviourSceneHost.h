@@ -25,7 +25,10 @@ public:
 
 	irr::scene::ISceneManager* getSceneManager() const { return SceneManager; }
 	//! Shares the selector (null releases it).
-	void setWorldSelector(irr::scene::ITriangleSelector* selector) { WorldSelector.reset(selector); }
+	void setWorldSelector(irr::scene::ITriangleSelector* selector)
+	{
+		WorldSelector.reset(selector);
+	}
 	//! Records the time of the first drawn frame; later frames change nothing.
 	void noteFrameDrawn(irr::u32 time);
 	irr::u32 getEventReceiverCount() const { return (irr::u32)Receivers.size(); }

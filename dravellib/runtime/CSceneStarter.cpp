@@ -19,10 +19,10 @@ void setCursorVisible(gui::ICursorControl* cursor, bool visible)
 //! The camera a scene without an active camera node gets: first-person, looking from the
 //! scene's stored view for a 3D scene, unable to move in any other kind of scene.
 scene::ICameraSceneNode* addDefaultCamera(scene::ISceneManager* sceneManager, CDravelScene* scene,
-	bool is3D)
+                                          bool is3D)
 {
 	scene::ICameraSceneNode* fps =
-		sceneManager->addCameraSceneNodeFPS(0, 300.f, is3D ? 0.5f : 0.f, -1, 0, 0, false, 0.f);
+	    sceneManager->addCameraSceneNodeFPS(0, 300.f, is3D ? 0.5f : 0.f, -1, 0, 0, false, 0.f);
 	CDravel3DScene* scene3D = is3D ? dynamic_cast<CDravel3DScene*>(scene) : 0;
 	if (fps && scene3D)
 	{
@@ -45,7 +45,7 @@ CSceneStarter::SInitializedSceneData* CSceneStarter::findInitializedScene(CDrave
 }
 
 void CSceneStarter::startScene(CDravelScene* scene, IScriptEngine* scriptEngine,
-	gui::ICursorControl* cursor)
+                               gui::ICursorControl* cursor)
 {
 	if (!scene)
 		return;
@@ -63,13 +63,14 @@ void CSceneStarter::startScene(CDravelScene* scene, IScriptEngine* scriptEngine,
 		CurrentWorldSelector = entry->WorldSelector.get();
 		CurrentHost = entry->Host.get();
 		setCursorVisible(cursor, !CBehaviourSceneRules::cameraHidesCursor(
-									 CurrentSceneManager->getActiveCamera(), true));
+		                             CurrentSceneManager->getActiveCamera(), true));
 		return;
 	}
 
 	SInitializedSceneData entry;
 	entry.Scene = scene;
-	entry.WorldSelector = CRef<scene::ITriangleSelector>::adopt(scene->createCollisionSelector(true));
+	entry.WorldSelector =
+	    CRef<scene::ITriangleSelector>::adopt(scene->createCollisionSelector(true));
 	entry.Host.reset(new CBehaviourSceneHost(CurrentSceneManager.get(), cursor));
 	entry.Host->setWorldSelector(entry.WorldSelector.get());
 	CurrentWorldSelector = entry.WorldSelector.get();
@@ -88,7 +89,8 @@ void CSceneStarter::startScene(CDravelScene* scene, IScriptEngine* scriptEngine,
 	}
 	else
 	{
-		CurrentSceneManager->setActiveCamera(addDefaultCamera(CurrentSceneManager.get(), scene, is3D));
+		CurrentSceneManager->setActiveCamera(
+		    addDefaultCamera(CurrentSceneManager.get(), scene, is3D));
 		setCursorVisible(cursor, false);
 	}
 	InitializedScenes.push_back(std::move(entry));
@@ -113,7 +115,8 @@ void CSceneStarter::releaseSceneRecords()
 	for (SInitializedSceneData& entry : InitializedScenes)
 	{
 		if (entry.Scene && entry.Scene->getSceneManager())
-			CBehaviourSceneRules::assignSceneHost(entry.Scene->getSceneManager()->getRootSceneNode(), 0);
+			CBehaviourSceneRules::assignSceneHost(
+			    entry.Scene->getSceneManager()->getRootSceneNode(), 0);
 	}
 	InitializedScenes.clear();
 	CurrentWorldSelector = 0;

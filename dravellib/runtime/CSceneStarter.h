@@ -36,7 +36,7 @@ public:
 	//! The script engine (may be null) is told the new scene manager; the cursor (may be
 	//! null) is shown or hidden by the rule of the new active camera's behaviours.
 	void startScene(CDravelScene* scene, irr::IScriptEngine* scriptEngine,
-		irr::gui::ICursorControl* cursor);
+	                irr::gui::ICursorControl* cursor);
 
 	irr::scene::ISceneManager* getCurrentSceneManager() const { return CurrentSceneManager.get(); }
 	//! The world selector of the current scene (not separately referenced).

@@ -57,7 +57,8 @@ void CScriptHandlers::callKeyHandler(IScriptEngine* engine, const SEvent::SKeyIn
 		engine->callFunctionWithInt(name.c_str(), (s32)key.Key);
 }
 
-void CScriptHandlers::callMouseHandler(IScriptEngine* engine, const SEvent::SMouseInput& mouse) const
+void CScriptHandlers::callMouseHandler(IScriptEngine* engine,
+                                       const SEvent::SMouseInput& mouse) const
 {
 	if (!engine)
 		return;

@@ -15,109 +15,116 @@ using namespace irr;
 
 namespace
 {
-	const char TypeInt = 'i';
-	const char TypeText = 's';
+const char TypeInt = 'i';
+const char TypeText = 's';
 
-	bool equalsIgnoringCase(const std::string& a, const std::string& b)
-	{
-		if (a.size() != b.size())
-			return false;
-		for (size_t i = 0; i < a.size(); ++i)
-		{
-			char x = a[i], y = b[i];
-			if (x >= 'A' && x <= 'Z')
-				x = (char)(x - 'A' + 'a');
-			if (y >= 'A' && y <= 'Z')
-				y = (char)(y - 'A' + 'a');
-			if (x != y)
-				return false;
-		}
-		return true;
-	}
-
-	//! Fields are separated by tabs and entries by line ends, so those and the escape
-	//! character itself are written as escapes.
-	std::string escape(const std::string& text)
-	{
-		std::string out;
-		out.reserve(text.size());
-		for (char c : text)
-		{
-			switch (c)
-			{
-			case '\\': out += "\\\\"; break;
-			case '\t': out += "\\t"; break;
-			case '\n': out += "\\n"; break;
-			case '\r': out += "\\r"; break;
-			default: out += c; break;
-			}
-		}
-		return out;
-	}
-
-	std::string unescape(const std::string& text)
-	{
-		std::string out;
-		out.reserve(text.size());
-		for (size_t i = 0; i < text.size(); ++i)
-		{
-			if (text[i] != '\\' || i + 1 == text.size())
-			{
-				out += text[i];
-				continue;
-			}
-			const char next = text[++i];
-			out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-		}
-		return out;
-	}
-
-	std::string folderOf(const std::string& path)
-	{
-		const size_t slash = path.find_last_of('/');
-		if (slash == std::string::npos)
-			return ".";
-		return slash == 0 ? "/" : path.substr(0, slash);
-	}
-
-	bool makeFolders(const std::string& folder)
-	{
-		for (size_t pos = 1; pos <= folder.size(); ++pos)
-		{
-			if (pos != folder.size() && folder[pos] != '/')
-				continue;
-			const std::string part = folder.substr(0, pos);
-			if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-				return false;
-		}
-		return true;
-	}
-
-	bool writeAll(int fd, const std::string& data)
-	{
-		size_t done = 0;
-		while (done < data.size())
-		{
-			const ssize_t n = write(fd, data.data() + done, data.size() - done);
-			if (n < 0 && errno == EINTR)
-				continue;
-			if (n <= 0)
-				return false;
-			done += (size_t)n;
-		}
-		return true;
-	}
-
-	std::string orEmpty(const c8* text)
-	{
-		return text ? std::string(text) : std::string();
-	}
-}
-
-CSettingsStore::CSettingsStore(const std::string& filePath)
-	: FilePath(filePath)
+bool equalsIgnoringCase(const std::string& a, const std::string& b)
 {
+	if (a.size() != b.size())
+		return false;
+	for (size_t i = 0; i < a.size(); ++i)
+	{
+		char x = a[i], y = b[i];
+		if (x >= 'A' && x <= 'Z')
+			x = (char)(x - 'A' + 'a');
+		if (y >= 'A' && y <= 'Z')
+			y = (char)(y - 'A' + 'a');
+		if (x != y)
+			return false;
+	}
+	return true;
 }
+
+//! Fields are separated by tabs and entries by line ends, so those and the escape
+//! character itself are written as escapes.
+std::string escape(const std::string& text)
+{
+	std::string out;
+	out.reserve(text.size());
+	for (char c : text)
+	{
+		switch (c)
+		{
+		case '\\':
+			out += "\\\\";
+			break;
+		case '\t':
+			out += "\\t";
+			break;
+		case '\n':
+			out += "\\n";
+			break;
+		case '\r':
+			out += "\\r";
+			break;
+		default:
+			out += c;
+			break;
+		}
+	}
+	return out;
+}
+
+std::string unescape(const std::string& text)
+{
+	std::string out;
+	out.reserve(text.size());
+	for (size_t i = 0; i < text.size(); ++i)
+	{
+		if (text[i] != '\\' || i + 1 == text.size())
+		{
+			out += text[i];
+			continue;
+		}
+		const char next = text[++i];
+		out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+	}
+	return out;
+}
+
+std::string folderOf(const std::string& path)
+{
+	const size_t slash = path.find_last_of('/');
+	if (slash == std::string::npos)
+		return ".";
+	return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool makeFolders(const std::string& folder)
+{
+	for (size_t pos = 1; pos <= folder.size(); ++pos)
+	{
+		if (pos != folder.size() && folder[pos] != '/')
+			continue;
+		const std::string part = folder.substr(0, pos);
+		if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+			return false;
+	}
+	return true;
+}
+
+bool writeAll(int fd, const std::string& data)
+{
+	size_t done = 0;
+	while (done < data.size())
+	{
+		const ssize_t n = write(fd, data.data() + done, data.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return false;
+		done += (size_t)n;
+	}
+	return true;
+}
+
+std::string orEmpty(const c8* text)
+{
+	return text ? std::string(text) : std::string();
+}
+} // namespace
+
+CSettingsStore::CSettingsStore(const std::string& filePath) : FilePath(filePath) {}
 
 std::string CSettingsStore::getDefaultPath()
 {
@@ -152,7 +159,8 @@ bool CSettingsStore::getInt(const c8* keyPath, const c8* valueName, s32& value) 
 	return true;
 }
 
-bool CSettingsStore::getString(const c8* keyPath, const c8* valueName, c8* buffer, u32 bufferSize) const
+bool CSettingsStore::getString(const c8* keyPath, const c8* valueName, c8* buffer,
+                               u32 bufferSize) const
 {
 	std::string text;
 	if (!buffer || !find(keyPath, valueName, TypeText, text))
@@ -175,7 +183,8 @@ bool CSettingsStore::setString(const c8* keyPath, const c8* valueName, const c8*
 	return set(keyPath, valueName, TypeText, text);
 }
 
-bool CSettingsStore::find(const c8* keyPath, const c8* valueName, char type, std::string& value) const
+bool CSettingsStore::find(const c8* keyPath, const c8* valueName, char type,
+                          std::string& value) const
 {
 	const std::string key = orEmpty(keyPath);
 	const std::string name = orEmpty(valueName);
@@ -192,7 +201,8 @@ bool CSettingsStore::find(const c8* keyPath, const c8* valueName, char type, std
 	return false;
 }
 
-bool CSettingsStore::set(const c8* keyPath, const c8* valueName, char type, const std::string& value)
+bool CSettingsStore::set(const c8* keyPath, const c8* valueName, char type,
+                         const std::string& value)
 {
 	SEntry replacement;
 	replacement.KeyPath = orEmpty(keyPath);
@@ -204,8 +214,8 @@ bool CSettingsStore::set(const c8* keyPath, const c8* valueName, char type, cons
 	bool replaced = false;
 	for (SEntry& entry : entries)
 	{
-		if (equalsIgnoringCase(entry.KeyPath, replacement.KeyPath)
-			&& equalsIgnoringCase(entry.ValueName, replacement.ValueName))
+		if (equalsIgnoringCase(entry.KeyPath, replacement.KeyPath) &&
+		    equalsIgnoringCase(entry.ValueName, replacement.ValueName))
 		{
 			entry = replacement;
 			replaced = true;
@@ -245,8 +255,8 @@ bool CSettingsStore::writeEntries(const std::vector<SEntry>& entries) const
 {
 	std::ostringstream content;
 	for (const SEntry& entry : entries)
-		content << escape(entry.KeyPath) << '\t' << escape(entry.ValueName) << '\t'
-			<< entry.Type << '\t' << escape(entry.Value) << '\n';
+		content << escape(entry.KeyPath) << '\t' << escape(entry.ValueName) << '\t' << entry.Type
+		        << '\t' << escape(entry.Value) << '\n';
 
 	const std::string folder = folderOf(FilePath);
 	if (!makeFolders(folder))

@@ -23,7 +23,8 @@ public:
 	bool getInt(const irr::c8* keyPath, const irr::c8* valueName, irr::s32& value) const;
 	//! Copies the text and a terminating zero. False (buffer unchanged) when the value is
 	//! missing, is not a text, or needs more than bufferSize bytes with its zero.
-	bool getString(const irr::c8* keyPath, const irr::c8* valueName, irr::c8* buffer, irr::u32 bufferSize) const;
+	bool getString(const irr::c8* keyPath, const irr::c8* valueName, irr::c8* buffer,
+	               irr::u32 bufferSize) const;
 	bool setInt(const irr::c8* keyPath, const irr::c8* valueName, irr::s32 value);
 	bool setString(const irr::c8* keyPath, const irr::c8* valueName, const irr::c8* text);
 
@@ -36,7 +37,8 @@ private:
 		std::string Value;
 	};
 
-	bool find(const irr::c8* keyPath, const irr::c8* valueName, char type, std::string& value) const;
+	bool find(const irr::c8* keyPath, const irr::c8* valueName, char type,
+	          std::string& value) const;
 	bool set(const irr::c8* keyPath, const irr::c8* valueName, char type, const std::string& value);
 	std::vector<SEntry> readEntries() const;
 	bool writeEntries(const std::vector<SEntry>& entries) const;

@@ -10,9 +10,9 @@ namespace stagehand
 {
 
 CStagehandServices::CStagehandServices(IrrlichtDevice* device, sound::ISoundEngine* soundEngine,
-	const std::string& settingsPath)
-	: Device(device), SoundEngine(soundEngine), Document(0), ControlInterface(0),
-	Settings(settingsPath)
+                                       const std::string& settingsPath)
+    : Device(device), SoundEngine(soundEngine), Document(0), ControlInterface(0),
+      Settings(settingsPath)
 {
 	if (Device)
 		Device->grab();
@@ -43,7 +43,8 @@ bool CStagehandServices::getSettingInt(const c8* keyPath, const c8* valueName, s
 	return Settings.getInt(keyPath, valueName, value);
 }
 
-bool CStagehandServices::getSettingString(const c8* keyPath, const c8* valueName, c8* buffer, u32 bufferSize)
+bool CStagehandServices::getSettingString(const c8* keyPath, const c8* valueName, c8* buffer,
+                                          u32 bufferSize)
 {
 	return Settings.getString(keyPath, valueName, buffer, bufferSize);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/StagehandServices.h"
 #include "CSettingsStore.h"
+#include "services/StagehandServices.h"
 
 #include <string>
 
@@ -17,13 +17,16 @@ public:
 	//! Grabs every non-null argument. The settings store lives in the given file, by
 	//! default the per-user one.
 	CStagehandServices(IrrlichtDevice* device, sound::ISoundEngine* soundEngine,
-		const std::string& settingsPath = CSettingsStore::getDefaultPath());
+	                   const std::string& settingsPath = CSettingsStore::getDefaultPath());
 	~CStagehandServices() override;
 
 	void setDocument(CDravelDocument* document) override { Document = document; }
 	CDravelDocument* getDocument() const override { return Document; }
 	ITNControlInterface* getControlInterface() const override { return ControlInterface; }
-	void setControlInterface(ITNControlInterface* controlInterface) override { ControlInterface = controlInterface; }
+	void setControlInterface(ITNControlInterface* controlInterface) override
+	{
+		ControlInterface = controlInterface;
+	}
 	IrrlichtDevice* getDevice() const override { return Device; }
 	sound::ISoundEngine* getSoundEngine() const override { return SoundEngine; }
 
@@ -31,7 +34,8 @@ public:
 	IScriptEngine* createScriptEngine(bool registerLibraries, bool registerApi) override;
 
 	bool getSettingInt(const c8* keyPath, const c8* valueName, s32& value) override;
-	bool getSettingString(const c8* keyPath, const c8* valueName, c8* buffer, u32 bufferSize) override;
+	bool getSettingString(const c8* keyPath, const c8* valueName, c8* buffer,
+	                      u32 bufferSize) override;
 	bool setSettingInt(const c8* keyPath, const c8* valueName, s32 value) override;
 	bool setSettingString(const c8* keyPath, const c8* valueName, const c8* text) override;
 

@@ -8,8 +8,14 @@ class ITNControlInterface;
 namespace irr
 {
 class IScriptEngine;
-namespace sound { class ISoundEngine; }
-namespace physics { class IPhysicsSimulation; }
+namespace sound
+{
+class ISoundEngine;
+}
+namespace physics
+{
+class IPhysicsSimulation;
+}
 
 namespace stagehand
 {
@@ -47,7 +53,8 @@ public:
 	virtual bool getSettingInt(const c8* keyPath, const c8* valueName, s32& value) = 0;
 	//! Copies the text with its terminating zero. False (buffer unchanged) when the key
 	//! or value does not exist, is not a text, or does not fit into bufferSize bytes.
-	virtual bool getSettingString(const c8* keyPath, const c8* valueName, c8* buffer, u32 bufferSize) = 0;
+	virtual bool getSettingString(const c8* keyPath, const c8* valueName, c8* buffer,
+	                              u32 bufferSize) = 0;
 	//! Creates the key when needed; false when the value cannot be written.
 	virtual bool setSettingInt(const c8* keyPath, const c8* valueName, s32 value) = 0;
 	virtual bool setSettingString(const c8* keyPath, const c8* valueName, const c8* text) = 0;

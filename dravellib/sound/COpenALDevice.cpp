@@ -12,9 +12,7 @@ namespace sound
 namespace
 {
 //! Takes ALSA's error reports and drops them.
-void dropAlsaMessage(const char*, int, const char*, int, const char*, ...)
-{
-}
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 //! Without an output device, the audio libraries print their own error lines on standard
 //! error while OpenAL tries its backends; the caller reports the missing device in one
@@ -35,7 +33,7 @@ void quietAudioLibraries()
 		setHandler(dropAlsaMessage);
 	// The handle stays open: unloading the library would forget the handler.
 }
-}
+} // namespace
 
 COpenALDevice* COpenALDevice::open(const char* deviceName, u32 maxVoices)
 {
@@ -58,7 +56,7 @@ COpenALDevice* COpenALDevice::open(const char* deviceName, u32 maxVoices)
 }
 
 COpenALDevice::COpenALDevice(ALCdevice* device, ALCcontext* context, u32 maxVoices)
-	: Device(device), Context(context), MaxVoices(maxVoices), CreatedVoices(0)
+    : Device(device), Context(context), MaxVoices(maxVoices), CreatedVoices(0)
 {
 }
 

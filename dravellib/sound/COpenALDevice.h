@@ -1,8 +1,8 @@
 #pragma once
 
-#include <irrlicht.h>
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <irrlicht.h>
 
 namespace irr
 {

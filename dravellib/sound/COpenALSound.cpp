@@ -23,7 +23,8 @@ bool isFinite(const core::vector3df& v)
 } // end anonymous namespace
 
 COpenALSound* COpenALSound::create(COpenALDevice* device, COpenALSoundSource* source, bool is3D,
-	const core::vector3df& position, bool looped, bool startPaused, u32 chunkMilliseconds)
+                                   const core::vector3df& position, bool looped, bool startPaused,
+                                   u32 chunkMilliseconds)
 {
 	if (!device || !source)
 		return 0;
@@ -40,10 +41,10 @@ COpenALSound* COpenALSound::create(COpenALDevice* device, COpenALSoundSource* so
 }
 
 COpenALSound::COpenALSound(COpenALDevice* device, COpenALSoundSource* source, ALuint voice,
-	bool is3D, bool looped)
-	: Device(device), Source(source), Voice(voice), Is3D(is3D), Looped(looped), Paused(false),
-	  Volume(1.f), MinDistance(DefaultMinDistance), MaxDistance(DefaultMaxDistance),
-	  DecoderEnded(false), QueuedBuffers(0), ChunkFrames(0)
+                           bool is3D, bool looped)
+    : Device(device), Source(source), Voice(voice), Is3D(is3D), Looped(looped), Paused(false),
+      Volume(1.f), MinDistance(DefaultMinDistance), MaxDistance(DefaultMaxDistance),
+      DecoderEnded(false), QueuedBuffers(0), ChunkFrames(0)
 {
 	for (u32 i = 0; i < StreamBufferCount; ++i)
 		StreamBuffers[i] = 0;
@@ -112,7 +113,8 @@ bool COpenALSound::startStream(u32 chunkMilliseconds)
 		return false;
 	const u32 ms = core::clamp(chunkMilliseconds, MinChunkMilliseconds, MaxChunkMilliseconds);
 	const u32 channels = Is3D ? 1 : Source->getChannelCount();
-	ChunkFrames = core::max_(1u, static_cast<u32>(static_cast<u64>(Source->getSampleRate()) * ms / 1000));
+	ChunkFrames =
+	    core::max_(1u, static_cast<u32>(static_cast<u64>(Source->getSampleRate()) * ms / 1000));
 	Chunk.resize(static_cast<size_t>(ChunkFrames) * channels);
 
 	alGenBuffers(StreamBufferCount, StreamBuffers);
@@ -140,8 +142,8 @@ bool COpenALSound::fillChunk(ALuint buffer)
 		return false;
 	}
 	alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, Chunk.data(),
-		static_cast<ALsizei>(static_cast<size_t>(frames) * channels * sizeof(s16)),
-		static_cast<ALsizei>(Source->getSampleRate()));
+	             static_cast<ALsizei>(static_cast<size_t>(frames) * channels * sizeof(s16)),
+	             static_cast<ALsizei>(Source->getSampleRate()));
 	alSourceQueueBuffers(Voice, 1, &buffer);
 	++QueuedBuffers;
 	return true;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ISoundEngine.h"
 #include "COpenALDevice.h"
 #include "COpenALSoundSource.h"
+#include "ISoundEngine.h"
 
 #include <memory>
 #include <vector>
@@ -21,7 +21,8 @@ class COpenALSound : public ISound
 public:
 	//! Takes a voice; null when none is free or the source cannot be played.
 	static COpenALSound* create(COpenALDevice* device, COpenALSoundSource* source, bool is3D,
-		const core::vector3df& position, bool looped, bool startPaused, u32 chunkMilliseconds);
+	                            const core::vector3df& position, bool looped, bool startPaused,
+	                            u32 chunkMilliseconds);
 
 	~COpenALSound() override;
 
@@ -45,7 +46,7 @@ public:
 
 private:
 	COpenALSound(COpenALDevice* device, COpenALSoundSource* source, ALuint voice, bool is3D,
-		bool looped);
+	             bool looped);
 	bool start(const core::vector3df& position, bool startPaused, u32 chunkMilliseconds);
 	bool startStream(u32 chunkMilliseconds);
 	void refillStream();

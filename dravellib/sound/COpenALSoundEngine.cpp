@@ -26,7 +26,8 @@ core::vector3df unitOrZero(const core::vector3df& v)
 
 COpenALSoundEngine* COpenALSoundEngine::create(const SSoundEngineOptions& options)
 {
-	COpenALDevice* device = COpenALDevice::open(options.DeviceName, core::max_(1u, options.MaxVoices));
+	COpenALDevice* device =
+	    COpenALDevice::open(options.DeviceName, core::max_(1u, options.MaxVoices));
 	if (!device)
 		return 0;
 	COpenALSoundEngine* engine = new COpenALSoundEngine(device, options);
@@ -35,7 +36,7 @@ COpenALSoundEngine* COpenALSoundEngine::create(const SSoundEngineOptions& option
 }
 
 COpenALSoundEngine::COpenALSoundEngine(COpenALDevice* device, const SSoundEngineOptions& options)
-	: Device(device), Options(options)
+    : Device(device), Options(options)
 {
 	// The name was only needed to open the device; the caller's string may not outlive us.
 	Options.DeviceName = 0;
@@ -51,8 +52,9 @@ COpenALSoundEngine::~COpenALSoundEngine()
 }
 
 void COpenALSoundEngine::setListener(const core::vector3df& position,
-	const core::vector3df& lookDirection, const core::vector3df& upVector,
-	const core::vector3df& worldUp)
+                                     const core::vector3df& lookDirection,
+                                     const core::vector3df& upVector,
+                                     const core::vector3df& worldUp)
 {
 	Device->makeCurrent();
 	// OpenAL's world is right-handed: the engine's z axis points the other way.
@@ -64,14 +66,16 @@ void COpenALSoundEngine::setListener(const core::vector3df& position,
 }
 
 void COpenALSoundEngine::setListenerOrientation(const core::vector3df& look,
-	const core::vector3df& up, const core::vector3df& worldUp)
+                                                const core::vector3df& up,
+                                                const core::vector3df& worldUp)
 {
 	const core::vector3df forward = unitOrZero(look);
 	if (forward.getLengthSQ() == 0.f)
 		return;
 	// The first candidate that is clearly not parallel to the look direction becomes up.
 	const core::vector3df candidates[] = {unitOrZero(up), unitOrZero(worldUp),
-		fabsf(forward.Y) < 0.9f ? core::vector3df(0.f, 1.f, 0.f) : core::vector3df(1.f, 0.f, 0.f)};
+	                                      fabsf(forward.Y) < 0.9f ? core::vector3df(0.f, 1.f, 0.f)
+	                                                              : core::vector3df(1.f, 0.f, 0.f)};
 	core::vector3df chosen = candidates[2];
 	for (u32 i = 0; i < 2; ++i)
 	{
@@ -81,7 +85,8 @@ void COpenALSoundEngine::setListenerOrientation(const core::vector3df& look,
 			break;
 		}
 	}
-	const ALfloat orientation[6] = {forward.X, forward.Y, -forward.Z, chosen.X, chosen.Y, -chosen.Z};
+	const ALfloat orientation[6] = {forward.X, forward.Y, -forward.Z,
+	                                chosen.X,  chosen.Y,  -chosen.Z};
 	alListenerfv(AL_ORIENTATION, orientation);
 }
 
@@ -109,12 +114,12 @@ ISoundSource* COpenALSoundEngine::getSoundSource(u32 index)
 }
 
 ISoundSource* COpenALSoundEngine::addSoundSourceFromMemory(const void* data, u32 size,
-	const char* name)
+                                                           const char* name)
 {
 	if (!name || !*name || findSource(name))
 		return 0;
 	COpenALSoundSource* source = COpenALSoundSource::createFromMemory(Device, name, data, size,
-		Options.StreamThresholdBytes);
+	                                                                  Options.StreamThresholdBytes);
 	if (source)
 		Sources.push_back(source);
 	return source;
@@ -143,8 +148,8 @@ COpenALSoundSource* COpenALSoundEngine::loadSourceFromDisk(const char* name)
 
 COpenALSoundSource* COpenALSoundEngine::tryLoadFromDisk(const char* name)
 {
-	COpenALSoundSource* source = COpenALSoundSource::createFromFile(Device, name, name,
-		Options.StreamThresholdBytes);
+	COpenALSoundSource* source =
+	    COpenALSoundSource::createFromFile(Device, name, name, Options.StreamThresholdBytes);
 	if (!source)
 	{
 		// Names written on another system may separate folders with backslashes.
@@ -153,7 +158,7 @@ COpenALSoundSource* COpenALSoundEngine::tryLoadFromDisk(const char* name)
 			return 0;
 		path.replace('\\', '/');
 		source = COpenALSoundSource::createFromFile(Device, name, path.c_str(),
-			Options.StreamThresholdBytes);
+		                                            Options.StreamThresholdBytes);
 	}
 	return source;
 }
@@ -163,14 +168,14 @@ ISound* COpenALSoundEngine::play2D(const char* name, bool looped, bool startPaus
 	return play(name, false, core::vector3df(), looped, startPaused, track);
 }
 
-ISound* COpenALSoundEngine::play3D(const char* name, const core::vector3df& position,
-	bool looped, bool startPaused, bool track)
+ISound* COpenALSoundEngine::play3D(const char* name, const core::vector3df& position, bool looped,
+                                   bool startPaused, bool track)
 {
 	return play(name, true, position, looped, startPaused, track);
 }
 
 ISound* COpenALSoundEngine::play(const char* name, bool is3D, const core::vector3df& position,
-	bool looped, bool startPaused, bool track)
+                                 bool looped, bool startPaused, bool track)
 {
 	if (!name || !*name)
 		return 0;
@@ -181,8 +186,8 @@ ISound* COpenALSoundEngine::play(const char* name, bool is3D, const core::vector
 		source = loadSourceFromDisk(name);
 	if (!source)
 		return 0;
-	COpenALSound* sound = COpenALSound::create(Device, source, is3D, position, looped,
-		startPaused, Options.StreamChunkMilliseconds);
+	COpenALSound* sound = COpenALSound::create(Device, source, is3D, position, looped, startPaused,
+	                                           Options.StreamChunkMilliseconds);
 	if (!sound)
 		return 0;
 	Sounds.push_back(sound);

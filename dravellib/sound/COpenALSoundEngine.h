@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ISoundEngine.h"
 #include "COpenALDevice.h"
-#include "COpenALSoundSource.h"
 #include "COpenALSound.h"
+#include "COpenALSoundSource.h"
+#include "ISoundEngine.h"
 
 namespace irr
 {
@@ -24,7 +24,7 @@ public:
 	~COpenALSoundEngine() override;
 
 	void setListener(const core::vector3df& position, const core::vector3df& lookDirection,
-		const core::vector3df& upVector, const core::vector3df& worldUp) override;
+	                 const core::vector3df& upVector, const core::vector3df& worldUp) override;
 
 	ISoundSource* getSoundSource(const char* name) override;
 	ISoundSource* addSoundSourceFromMemory(const void* data, u32 size, const char* name) override;
@@ -32,8 +32,8 @@ public:
 	ISoundSource* getSoundSource(u32 index) override;
 
 	ISound* play2D(const char* name, bool looped, bool startPaused, bool track) override;
-	ISound* play3D(const char* name, const core::vector3df& position, bool looped,
-		bool startPaused, bool track) override;
+	ISound* play3D(const char* name, const core::vector3df& position, bool looped, bool startPaused,
+	               bool track) override;
 	void stopAllSounds() override;
 	void update() override;
 
@@ -43,9 +43,9 @@ private:
 	COpenALSoundSource* loadSourceFromDisk(const char* name);
 	COpenALSoundSource* tryLoadFromDisk(const char* name);
 	ISound* play(const char* name, bool is3D, const core::vector3df& position, bool looped,
-		bool startPaused, bool track);
+	             bool startPaused, bool track);
 	void setListenerOrientation(const core::vector3df& look, const core::vector3df& up,
-		const core::vector3df& worldUp);
+	                            const core::vector3df& worldUp);
 
 	COpenALDevice* Device;
 	SSoundEngineOptions Options;

@@ -16,7 +16,8 @@ const u32 DecodeStepFrames = 4096;
 } // end anonymous namespace
 
 COpenALSoundSource* COpenALSoundSource::createFromMemory(COpenALDevice* device, const char* name,
-	const void* data, u32 size, u32 streamThresholdBytes)
+                                                         const void* data, u32 size,
+                                                         u32 streamThresholdBytes)
 {
 	if (!device || !name || !*name || !data || size == 0)
 		return 0;
@@ -32,7 +33,7 @@ COpenALSoundSource* COpenALSoundSource::createFromMemory(COpenALDevice* device, 
 }
 
 COpenALSoundSource* COpenALSoundSource::createFromFile(COpenALDevice* device, const char* name,
-	const char* path, u32 streamThresholdBytes)
+                                                       const char* path, u32 streamThresholdBytes)
 {
 	if (!device || !name || !*name || !path || !*path)
 		return 0;
@@ -47,8 +48,8 @@ COpenALSoundSource* COpenALSoundSource::createFromFile(COpenALDevice* device, co
 }
 
 COpenALSoundSource::COpenALSoundSource(COpenALDevice* device, const char* name)
-	: Device(device), Name(name), SampleRate(0), Channels(0), PlayLength(0), Streamed(false),
-	  Buffer(0), MonoBuffer(0), MonoFailed(false), StreamThreshold(0)
+    : Device(device), Name(name), SampleRate(0), Channels(0), PlayLength(0), Streamed(false),
+      Buffer(0), MonoBuffer(0), MonoFailed(false), StreamThreshold(0)
 {
 	Device->grab();
 }
@@ -112,7 +113,7 @@ bool COpenALSoundSource::load(u32 streamThresholdBytes)
 }
 
 ALuint COpenALSoundSource::decodeIntoBuffer(CSoundDecoder& decoder, u32 channels, u32 maxBytes,
-	bool& tooLong, u64& frames)
+                                            bool& tooLong, u64& frames)
 {
 	tooLong = false;
 	frames = 0;
@@ -142,7 +143,8 @@ ALuint COpenALSoundSource::decodeIntoBuffer(CSoundDecoder& decoder, u32 channels
 	if (alGetError() != AL_NO_ERROR)
 		return 0;
 	alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples.data(),
-		static_cast<ALsizei>(samples.size() * sizeof(s16)), static_cast<ALsizei>(SampleRate));
+	             static_cast<ALsizei>(samples.size() * sizeof(s16)),
+	             static_cast<ALsizei>(SampleRate));
 	if (alGetError() != AL_NO_ERROR)
 	{
 		alDeleteBuffers(1, &buffer);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ISoundEngine.h"
 #include "COpenALDevice.h"
 #include "CSoundDecoder.h"
+#include "ISoundEngine.h"
 
 #include <memory>
 #include <vector>
@@ -22,10 +22,11 @@ class COpenALSoundSource : public ISoundSource
 public:
 	//! Copies the bytes. Null when they do not decode.
 	static COpenALSoundSource* createFromMemory(COpenALDevice* device, const char* name,
-		const void* data, u32 size, u32 streamThresholdBytes);
+	                                            const void* data, u32 size,
+	                                            u32 streamThresholdBytes);
 	//! Reads the file lazily (streamed) or at once (decoded). Null when it does not decode.
 	static COpenALSoundSource* createFromFile(COpenALDevice* device, const char* name,
-		const char* path, u32 streamThresholdBytes);
+	                                          const char* path, u32 streamThresholdBytes);
 
 	~COpenALSoundSource() override;
 
@@ -45,7 +46,7 @@ private:
 	COpenALSoundSource(COpenALDevice* device, const char* name);
 	bool load(u32 streamThresholdBytes);
 	ALuint decodeIntoBuffer(CSoundDecoder& decoder, u32 channels, u32 maxBytes, bool& tooLong,
-		u64& frames);
+	                        u64& frames);
 	static u32 toMilliseconds(u64 frames, u32 sampleRate);
 
 	COpenALDevice* Device;

@@ -1,9 +1,9 @@
 #include "CSoundDecoder.h"
 
-#include <sndfile.h>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,9 +56,15 @@ sf_count_t memoryRead(void* out, sf_count_t count, void* user)
 	return n;
 }
 
-sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t memoryWrite(const void*, sf_count_t, void*)
+{
+	return 0;
+}
 
-sf_count_t memoryTell(void* user) { return static_cast<CSoundDecoder::SMemoryView*>(user)->Position; }
+sf_count_t memoryTell(void* user)
+{
+	return static_cast<CSoundDecoder::SMemoryView*>(user)->Position;
+}
 
 s16 toSample(f32 value)
 {
@@ -74,7 +80,7 @@ s16 toSample(f32 value)
 } // end anonymous namespace
 
 CSoundDecoder::CSoundDecoder()
-	: File(0), Descriptor(-1), SampleRate(0), SourceChannels(0), AnnouncedFrames(0)
+    : File(0), Descriptor(-1), SampleRate(0), SourceChannels(0), AnnouncedFrames(0)
 {
 }
 
@@ -86,7 +92,8 @@ CSoundDecoder::~CSoundDecoder()
 		::close(Descriptor);
 }
 
-std::unique_ptr<CSoundDecoder> CSoundDecoder::openMemory(std::shared_ptr<const std::vector<u8>> bytes)
+std::unique_ptr<CSoundDecoder>
+CSoundDecoder::openMemory(std::shared_ptr<const std::vector<u8>> bytes)
 {
 	if (!bytes || bytes->empty())
 		return nullptr;
@@ -136,7 +143,8 @@ bool CSoundDecoder::probe()
 		return false;
 	SampleRate = static_cast<u32>(info.samplerate);
 	SourceChannels = static_cast<u32>(info.channels);
-	AnnouncedFrames = info.frames > 0 && info.frames < SF_COUNT_MAX ? static_cast<u64>(info.frames) : 0;
+	AnnouncedFrames =
+	    info.frames > 0 && info.frames < SF_COUNT_MAX ? static_cast<u64>(info.frames) : 0;
 	// Integer files are read as floats in -1..1; float files keep their values and are
 	// clipped when converted.
 	sf_command(File, SFC_SET_NORM_FLOAT, 0, SF_TRUE);

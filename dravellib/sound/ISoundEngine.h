@@ -63,7 +63,7 @@ public:
 	//! when that one is zero or parallel to the look direction; a zero look direction keeps
 	//! the previous orientation. Also does the work of update().
 	virtual void setListener(const core::vector3df& position, const core::vector3df& lookDirection,
-		const core::vector3df& upVector, const core::vector3df& worldUp) = 0;
+	                         const core::vector3df& upVector, const core::vector3df& worldUp) = 0;
 
 	// --- sound sources ---------------------------------------------------------------
 	//! Finds a source by name without creating or loading anything.
@@ -72,7 +72,8 @@ public:
 	//! Adds a source from a copy of the bytes of a sound file (WAV, Ogg Vorbis, FLAC,
 	//! MP3 and the other formats the decoder reads). Null when the name is taken or the
 	//! bytes cannot be decoded. The engine keeps the source; the pointer is not grabbed.
-	virtual ISoundSource* addSoundSourceFromMemory(const void* data, u32 size, const char* name) = 0;
+	virtual ISoundSource* addSoundSourceFromMemory(const void* data, u32 size,
+	                                               const char* name) = 0;
 	virtual u32 getSoundSourceCount() const = 0;
 	virtual ISoundSource* getSoundSource(u32 index) = 0;
 
@@ -81,9 +82,9 @@ public:
 	//! Returns a handle (one reference for the caller) only when track is true; null when
 	//! nothing can be played.
 	virtual ISound* play2D(const char* name, bool looped = false, bool startPaused = false,
-		bool track = false) = 0;
+	                       bool track = false) = 0;
 	virtual ISound* play3D(const char* name, const core::vector3df& position, bool looped = false,
-		bool startPaused = false, bool track = false) = 0;
+	                       bool startPaused = false, bool track = false) = 0;
 	virtual void stopAllSounds() = 0;
 
 	//! Refills streamed sounds and frees the voices of finished ones. Call it once per pass

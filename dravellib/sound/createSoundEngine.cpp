@@ -1,5 +1,5 @@
-#include "ISoundEngine.h"
 #include "COpenALSoundEngine.h"
+#include "ISoundEngine.h"
 
 namespace irr
 {

@@ -30,7 +30,8 @@ private:
 	irr::video::ITexture* addTexture(const char* name, irr::video::IImage* image);
 	irr::video::IImage* createChecker(irr::u32 size, irr::video::SColor a, irr::video::SColor b);
 	irr::video::IImage* createGlow(irr::u32 size);
-	irr::video::IImage* createSkyFace(irr::u32 size, irr::video::SColor top, irr::video::SColor bottom);
+	irr::video::IImage* createSkyFace(irr::u32 size, irr::video::SColor top,
+	                                  irr::video::SColor bottom);
 
 	irr::IrrlichtDevice* Device;
 	CDravelDocument* Document;

@@ -14,43 +14,43 @@ using namespace irr;
 
 namespace
 {
-	IrrlichtDevice* createHeadlessDevice()
-	{
-		SIrrlichtCreationParameters params;
-		params.DriverType = video::EDT_NULL;
-		params.LoggingLevel = ELL_NONE;
-		return createDeviceEx(params);
-	}
+IrrlichtDevice* createHeadlessDevice()
+{
+	SIrrlichtCreationParameters params;
+	params.DriverType = video::EDT_NULL;
+	params.LoggingLevel = ELL_NONE;
+	return createDeviceEx(params);
+}
 
-	//! Animates and skins every skinned mesh the load left in the cache, at its first, middle
-	//! and last frame, as animated mesh nodes do when they are drawn.
-	void animateSkinnedMeshes(IrrlichtDevice* device)
+//! Animates and skins every skinned mesh the load left in the cache, at its first, middle
+//! and last frame, as animated mesh nodes do when they are drawn.
+void animateSkinnedMeshes(IrrlichtDevice* device)
+{
+	scene::IMeshCache* meshes = device->getSceneManager()->getMeshCache();
+	for (u32 i = 0; i < meshes->getMeshCount(); ++i)
 	{
-		scene::IMeshCache* meshes = device->getSceneManager()->getMeshCache();
-		for (u32 i = 0; i < meshes->getMeshCount(); ++i)
+		scene::IAnimatedMesh* mesh = meshes->getMeshByIndex(i);
+		if (!mesh || mesh->getMeshType() != scene::EAMT_SKINNED)
+			continue;
+		scene::ISkinnedMesh* skinned = static_cast<scene::ISkinnedMesh*>(mesh);
+		const f32 last = (f32)mesh->getFrameCount();
+		for (f32 frame : {0.f, last * 0.5f, last})
 		{
-			scene::IAnimatedMesh* mesh = meshes->getMeshByIndex(i);
-			if (!mesh || mesh->getMeshType() != scene::EAMT_SKINNED)
-				continue;
-			scene::ISkinnedMesh* skinned = static_cast<scene::ISkinnedMesh*>(mesh);
-			const f32 last = (f32)mesh->getFrameCount();
-			for (f32 frame : { 0.f, last * 0.5f, last })
-			{
-				skinned->animateMesh(frame, 1.f);
-				skinned->skinMesh();
-			}
+			skinned->animateMesh(frame, 1.f);
+			skinned->skinMesh();
 		}
 	}
-
-	//! Empties the caches a load fills, so every input starts from the same state.
-	void clearCaches(IrrlichtDevice* device)
-	{
-		device->getVideoDriver()->removeAllTextures();
-		scene::IMeshCache* meshes = device->getSceneManager()->getMeshCache();
-		while (meshes->getMeshCount() > 0)
-			meshes->removeMesh(meshes->getMeshByIndex(0));
-	}
 }
+
+//! Empties the caches a load fills, so every input starts from the same state.
+void clearCaches(IrrlichtDevice* device)
+{
+	device->getVideoDriver()->removeAllTextures();
+	scene::IMeshCache* meshes = device->getSceneManager()->getMeshCache();
+	while (meshes->getMeshCount() > 0)
+		meshes->removeMesh(meshes->getMeshByIndex(0));
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	std::vector<u8> copy(size + 1);
 	if (size)
 		memcpy(copy.data(), data, size);
-	io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(
-		copy.data(), (s32)size, "archive", false);
+	io::IReadFile* file =
+	    device->getFileSystem()->createMemoryReadFile(copy.data(), (s32)size, "archive", false);
 	if (!file)
 		return 0;
 	CDravelDocument* document = new CDravelDocument(device, 0);

@@ -40,7 +40,8 @@ enum
 	X(NEWMEMBER) /* class R[a]: key R[b], value R[b+1], attributes R[b+2]; flags 1 = static */                              \
 	X(DELETE)    /* R[a] = delete R[b][RK[c]] */                                                                            \
 	X(ADD)                                                                                                                  \
-	X(SUB) X(MUL) X(DIV) X(MOD) /* R[a] = RK[b] op RK[c] */                                                                 \
+	X(SUB)                                                                                                                  \
+	X(MUL) X(DIV) X(MOD) /* R[a] = RK[b] op RK[c] */                                                                        \
 	    X(BAND) X(BOR) X(BXOR) X(SHL) X(SHR) X(USHR) X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) X(CMP3)                            \
 	        X(JLT) X(JLE) X(JGT) X(JGE) X(JEQ)                                                                              \
 	            X(JNE) /* if RK[b] op RK[c], skip the next instruction (a JMP) */                                           \

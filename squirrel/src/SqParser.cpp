@@ -931,7 +931,7 @@ void Parser::postfix(ExpDesc& e)
 		{
 			// only a variable or slot takes a postfix ++/--, and nothing follows it
 			if (lex.newlineBefore ||
-				!(e.k == E_LOCAL || e.k == E_FIELD || e.k == E_ENV || e.k == E_OUTER))
+			    !(e.k == E_LOCAL || e.k == E_FIELD || e.k == E_ENV || e.k == E_OUTER))
 				return;
 			int op = lex.tok;
 			next();

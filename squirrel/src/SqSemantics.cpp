@@ -8,7 +8,8 @@
 
 using namespace tsq;
 
-namespace tsq {
+namespace tsq
+{
 
 const int MAX_DELEGATE_DEPTH = 256;
 // Longest string a script can build; longer results raise "out of memory".
@@ -16,29 +17,50 @@ const size_t MAX_STRING_LENGTH = (size_t)1 << 26;
 
 const char* typeName(TsqType t)
 {
-	switch (t) {
-	case TSQ_NULL: return "null";
-	case TSQ_INTEGER: return "integer";
-	case TSQ_FLOAT: return "float";
-	case TSQ_BOOL: return "bool";
-	case TSQ_STRING: return "string";
-	case TSQ_TABLE: return "table";
-	case TSQ_ARRAY: return "array";
-	case TSQ_USERDATA: return "userdata";
-	case TSQ_CLOSURE: return "function";
-	case TSQ_NATIVECLOSURE: return "function";
-	case TSQ_GENERATOR: return "generator";
-	case TSQ_USERPOINTER: return "userdata";
-	case TSQ_THREAD: return "thread";
-	case TSQ_FUNCPROTO: return "function";
-	case TSQ_CLASS: return "class";
-	case TSQ_INSTANCE: return "instance";
-	case TSQ_WEAKREF: return "weakref";
+	switch (t)
+	{
+	case TSQ_NULL:
+		return "null";
+	case TSQ_INTEGER:
+		return "integer";
+	case TSQ_FLOAT:
+		return "float";
+	case TSQ_BOOL:
+		return "bool";
+	case TSQ_STRING:
+		return "string";
+	case TSQ_TABLE:
+		return "table";
+	case TSQ_ARRAY:
+		return "array";
+	case TSQ_USERDATA:
+		return "userdata";
+	case TSQ_CLOSURE:
+		return "function";
+	case TSQ_NATIVECLOSURE:
+		return "function";
+	case TSQ_GENERATOR:
+		return "generator";
+	case TSQ_USERPOINTER:
+		return "userdata";
+	case TSQ_THREAD:
+		return "thread";
+	case TSQ_FUNCPROTO:
+		return "function";
+	case TSQ_CLASS:
+		return "class";
+	case TSQ_INSTANCE:
+		return "instance";
+	case TSQ_WEAKREF:
+		return "weakref";
 	}
 	return "unknown";
 }
 
-const char* typeNameOf(const Value& v) { return typeName(v.type); }
+const char* typeNameOf(const Value& v)
+{
+	return typeName(v.type);
+}
 
 std::string numberToString(const Value& v)
 {
@@ -88,9 +110,11 @@ Class* newClass(TsqVM* v, Class* base)
 	// a derived class starts with a copy of its base's member table: same
 	// node count, members inserted in the base's iteration order
 	c->members = ss->newTable(base ? base->members->cap : 0);
-	if (base) {
+	if (base)
+	{
 		c->base = base;
-		for (uint32_t i = 0; i < base->members->cap; ++i) {
+		for (uint32_t i = 0; i < base->members->cap; ++i)
+		{
 			TNode& n = base->members->nodes[i];
 			if (n.key.type != TSQ_NULL)
 				c->members->set(n.key, n.val);
@@ -106,7 +130,8 @@ Class* newClass(TsqVM* v, Class* base)
 	return c;
 }
 
-void classNewMember(TsqVM* v, Class* c, const Value& key, const Value& val, const Value& attrs, bool isStatic)
+void classNewMember(TsqVM* v, Class* c, const Value& key, const Value& val, const Value& attrs,
+                    bool isStatic)
 {
 	SharedState* ss = v->ss;
 	if (c->locked)
@@ -114,37 +139,51 @@ void classNewMember(TsqVM* v, Class* c, const Value& key, const Value& val, cons
 	if (key.type == TSQ_NULL)
 		v->raise("null cannot be used as index");
 	int mm = metaIndex(ss, key);
-	if (mm >= 0 && isFunction(val)) {
+	if (mm >= 0 && isFunction(val))
+	{
 		c->metamethods[mm] = val;
 		return;
 	}
 	Value idx;
-	if (c->members->get(key, idx)) {
+	if (c->members->get(key, idx))
+	{
 		int i = idx.i >> 2;
-		if (idx.i & MEMBER_FIELD) {
+		if (idx.i & MEMBER_FIELD)
+		{
 			c->fields[i].val = val;
 			if (!attrs.isNull())
 				c->fields[i].attrs = attrs;
-		} else if (isFunction(val) || isStatic) {
+		}
+		else if (isFunction(val) || isStatic)
+		{
 			c->methods[i].val = val;
 			if (!attrs.isNull())
 				c->methods[i].attrs = attrs;
-		} else {
-			c->fields.push_back(ClassMember{val, attrs.isNull() ? c->methods[i].attrs : attrs});
-			c->members->set(key, Value::integer((TsqInteger)((c->fields.size() - 1) << 2) | MEMBER_FIELD));
 		}
-	} else if (isStatic || isFunction(val)) {
+		else
+		{
+			c->fields.push_back(ClassMember{val, attrs.isNull() ? c->methods[i].attrs : attrs});
+			c->members->set(
+			    key, Value::integer((TsqInteger)((c->fields.size() - 1) << 2) | MEMBER_FIELD));
+		}
+	}
+	else if (isStatic || isFunction(val))
+	{
 		c->methods.push_back(ClassMember{val, attrs});
-		c->members->set(key, Value::integer((TsqInteger)((c->methods.size() - 1) << 2) | MEMBER_METHOD));
-	} else {
+		c->members->set(key,
+		                Value::integer((TsqInteger)((c->methods.size() - 1) << 2) | MEMBER_METHOD));
+	}
+	else
+	{
 		c->fields.push_back(ClassMember{val, attrs});
-		c->members->set(key, Value::integer((TsqInteger)((c->fields.size() - 1) << 2) | MEMBER_FIELD));
+		c->members->set(key,
+		                Value::integer((TsqInteger)((c->fields.size() - 1) << 2) | MEMBER_FIELD));
 	}
 	if (key.type == TSQ_STRING && key.s == ss->constructorName)
 		c->ctor = val;
 }
 
-}  // namespace tsq
+} // namespace tsq
 
 // ---------------------------------------------------------------------------
 // errors
@@ -169,11 +208,22 @@ std::string TsqVM::printable(const Value& v)
 {
 	char buf[64];
 	std::string s;
-	switch (v.type) {
-	case TSQ_STRING: s.assign(v.s->data, v.s->len); break;
-	case TSQ_INTEGER: snprintf(buf, sizeof buf, "%d", v.i); s = buf; break;
-	case TSQ_FLOAT: snprintf(buf, sizeof buf, "%.14g", (double)v.f); s = buf; break;
-	default: s = typeNameOf(v); break;
+	switch (v.type)
+	{
+	case TSQ_STRING:
+		s.assign(v.s->data, v.s->len);
+		break;
+	case TSQ_INTEGER:
+		snprintf(buf, sizeof buf, "%d", v.i);
+		s = buf;
+		break;
+	case TSQ_FLOAT:
+		snprintf(buf, sizeof buf, "%.14g", (double)v.f);
+		s = buf;
+		break;
+	default:
+		s = typeNameOf(v);
+		break;
 	}
 	if (s.size() > 50)
 		s.resize(50);
@@ -190,14 +240,17 @@ void TsqVM::raiseIndexError(const Value& key)
 
 bool TsqVM::metaOf(Value obj, MetaMethod mm, Value& fn)
 {
-	switch (obj.type) {
+	switch (obj.type)
+	{
 	case TSQ_TABLE:
 		if (obj.t->delegate)
-			return obj.t->delegate->get(Value::object(TSQ_STRING, ss->metaNames[mm]), fn) && !fn.isNull();
+			return obj.t->delegate->get(Value::object(TSQ_STRING, ss->metaNames[mm]), fn) &&
+			       !fn.isNull();
 		return false;
 	case TSQ_USERDATA:
 		if (obj.ud->delegate)
-			return obj.ud->delegate->get(Value::object(TSQ_STRING, ss->metaNames[mm]), fn) && !fn.isNull();
+			return obj.ud->delegate->get(Value::object(TSQ_STRING, ss->metaNames[mm]), fn) &&
+			       !fn.isNull();
 		return false;
 	case TSQ_INSTANCE:
 		fn = obj.ins->cls->metamethods[mm];
@@ -222,10 +275,13 @@ bool TsqVM::callMeta(Value fn, Value self, int nargs, const Value* args, Value& 
 bool TsqVM::tryMeta(Value fn, Value self, int nargs, const Value* args, Value& out)
 {
 	int savedTop = top;
-	try {
+	try
+	{
 		callMeta(fn, self, nargs, args, out);
 		return true;
-	} catch (ScriptError&) {
+	}
+	catch (ScriptError&)
+	{
 		top = savedTop;
 		return false;
 	}
@@ -234,12 +290,14 @@ bool TsqVM::tryMeta(Value fn, Value self, int nargs, const Value* args, Value& o
 // ---------------------------------------------------------------------------
 // get
 
-static bool getDelegated(TsqVM* v, const Value& obj, Table* own, Table* delegate, const Value& key, Value& out, int depth);
+static bool getDelegated(TsqVM* v, const Value& obj, Table* own, Table* delegate, const Value& key,
+                         Value& out, int depth);
 
 static bool getTable(TsqVM* v, const Value& obj, const Value& key, Value& out, int depth)
 {
 	Table* t = obj.t;
-	if (t->get(key, out)) {
+	if (t->get(key, out))
+	{
 		out = derefWeak(out);
 		return true;
 	}
@@ -249,7 +307,8 @@ static bool getTable(TsqVM* v, const Value& obj, const Value& key, Value& out, i
 }
 
 // Looks a key up through a delegate, then the delegate's _get.
-static bool getDelegated(TsqVM* v, const Value& obj, Table* own, Table* delegate, const Value& key, Value& out, int depth)
+static bool getDelegated(TsqVM* v, const Value& obj, Table* own, Table* delegate, const Value& key,
+                         Value& out, int depth)
 {
 	if (depth > MAX_DELEGATE_DEPTH)
 		return false;
@@ -265,11 +324,13 @@ static bool getDelegated(TsqVM* v, const Value& obj, Table* own, Table* delegate
 bool TsqVM::get(Value obj, Value key, Value& out, bool forCall)
 {
 	(void)forCall;
-	switch (obj.type) {
+	switch (obj.type)
+	{
 	case TSQ_TABLE:
 		return getTable(this, obj, key, out, 0);
 	case TSQ_ARRAY:
-		if (key.isNumeric()) {
+		if (key.isNumeric())
+		{
 			TsqInteger i = key.toInt();
 			if (i < 0 || (size_t)i >= obj.a->v.size())
 				return false;
@@ -278,7 +339,8 @@ bool TsqVM::get(Value obj, Value key, Value& out, bool forCall)
 		}
 		return ss->delegates[DD_ARRAY]->get(key, out);
 	case TSQ_STRING:
-		if (key.isNumeric()) {
+		if (key.isNumeric())
+		{
 			TsqInteger i = key.toInt();
 			if (i < 0 || i >= obj.s->len)
 				return false;
@@ -286,10 +348,12 @@ bool TsqVM::get(Value obj, Value key, Value& out, bool forCall)
 			return true;
 		}
 		return ss->delegates[DD_STRING]->get(key, out);
-	case TSQ_INSTANCE: {
+	case TSQ_INSTANCE:
+	{
 		Instance* in = obj.ins;
 		Value idx;
-		if (in->cls->members->get(key, idx)) {
+		if (in->cls->members->get(key, idx))
+		{
 			if (idx.i & MEMBER_FIELD)
 				out = derefWeak(in->values[idx.i >> 2]);
 			else
@@ -329,9 +393,11 @@ bool TsqVM::get(Value obj, Value key, Value& out, bool forCall)
 
 bool TsqVM::rawGet(Value obj, Value key, Value& out)
 {
-	switch (obj.type) {
+	switch (obj.type)
+	{
 	case TSQ_TABLE:
-		if (obj.t->get(key, out)) {
+		if (obj.t->get(key, out))
+		{
 			out = derefWeak(out);
 			return true;
 		}
@@ -348,7 +414,8 @@ bool TsqVM::rawGet(Value obj, Value key, Value& out)
 		}
 	case TSQ_CLASS:
 		return classGetMember(obj.cls, key, out);
-	case TSQ_INSTANCE: {
+	case TSQ_INSTANCE:
+	{
 		Value idx;
 		if (!obj.ins->cls->members->get(key, idx))
 			return false;
@@ -370,7 +437,8 @@ static bool setTable(TsqVM* v, const Value& obj, const Value& key, const Value& 
 {
 	Table* t = obj.t;
 	TNode* n = t->find(key);
-	if (n) {
+	if (n)
+	{
 		n->val = val;
 		return true;
 	}
@@ -379,7 +447,8 @@ static bool setTable(TsqVM* v, const Value& obj, const Value& key, const Value& 
 	if (setTable(v, Value::object(TSQ_TABLE, t->delegate), key, val, depth + 1))
 		return true;
 	Value fn, out;
-	if (t->delegate->get(Value::object(TSQ_STRING, v->ss->metaNames[MT_SET]), fn) && !fn.isNull()) {
+	if (t->delegate->get(Value::object(TSQ_STRING, v->ss->metaNames[MT_SET]), fn) && !fn.isNull())
+	{
 		Value args[2] = {key, val};
 		return v->tryMeta(fn, obj, 2, args, out);
 	}
@@ -388,11 +457,13 @@ static bool setTable(TsqVM* v, const Value& obj, const Value& key, const Value& 
 
 bool TsqVM::set(Value obj, Value key, Value val)
 {
-	switch (obj.type) {
+	switch (obj.type)
+	{
 	case TSQ_TABLE:
 		return setTable(this, obj, key, val, 0);
 	case TSQ_ARRAY:
-		if (key.isNumeric()) {
+		if (key.isNumeric())
+		{
 			TsqInteger i = key.toInt();
 			if (i < 0 || (size_t)i >= obj.a->v.size())
 				return false;
@@ -400,22 +471,27 @@ bool TsqVM::set(Value obj, Value key, Value val)
 			return true;
 		}
 		return false;
-	case TSQ_INSTANCE: {
+	case TSQ_INSTANCE:
+	{
 		Value idx;
-		if (obj.ins->cls->members->get(key, idx) && (idx.i & MEMBER_FIELD)) {
+		if (obj.ins->cls->members->get(key, idx) && (idx.i & MEMBER_FIELD))
+		{
 			obj.ins->values[idx.i >> 2] = val;
 			return true;
 		}
 		Value fn = obj.ins->cls->metamethods[MT_SET], out;
-		if (!fn.isNull()) {
+		if (!fn.isNull())
+		{
 			Value args[2] = {key, val};
 			return tryMeta(fn, obj, 2, args, out);
 		}
 		return false;
 	}
-	case TSQ_USERDATA: {
+	case TSQ_USERDATA:
+	{
 		Value fn, out;
-		if (metaOf(obj, MT_SET, fn)) {
+		if (metaOf(obj, MT_SET, fn))
+		{
 			Value args[2] = {key, val};
 			return tryMeta(fn, obj, 2, args, out);
 		}
@@ -428,7 +504,8 @@ bool TsqVM::set(Value obj, Value key, Value val)
 
 bool TsqVM::rawSet(Value obj, Value key, Value val)
 {
-	switch (obj.type) {
+	switch (obj.type)
+	{
 	case TSQ_TABLE:
 		if (key.isNull())
 			return false;
@@ -436,15 +513,18 @@ bool TsqVM::rawSet(Value obj, Value key, Value val)
 		return true;
 	case TSQ_ARRAY:
 		return set(obj, key, val);
-	case TSQ_INSTANCE: {
+	case TSQ_INSTANCE:
+	{
 		Value idx;
-		if (obj.ins->cls->members->get(key, idx) && (idx.i & MEMBER_FIELD)) {
+		if (obj.ins->cls->members->get(key, idx) && (idx.i & MEMBER_FIELD))
+		{
 			obj.ins->values[idx.i >> 2] = val;
 			return true;
 		}
 		return false;
 	}
-	case TSQ_CLASS: {
+	case TSQ_CLASS:
+	{
 		Value idx;
 		if (!obj.cls->members->get(key, idx))
 			return false;
@@ -463,10 +543,13 @@ void TsqVM::newSlot(Value obj, Value key, Value val, bool isStatic)
 {
 	if (key.isNull())
 		raise("null cannot be used as index");
-	switch (obj.type) {
-	case TSQ_TABLE: {
+	switch (obj.type)
+	{
+	case TSQ_TABLE:
+	{
 		Value fn, out;
-		if (obj.t->delegate && !obj.t->find(key) && metaOf(obj, MT_NEWSLOT, fn)) {
+		if (obj.t->delegate && !obj.t->find(key) && metaOf(obj, MT_NEWSLOT, fn))
+		{
 			Value args[2] = {key, val};
 			callMeta(fn, obj, 2, args, out);
 			return;
@@ -479,18 +562,22 @@ void TsqVM::newSlot(Value obj, Value key, Value val, bool isStatic)
 	case TSQ_CLASS:
 		classNewMember(this, obj.cls, key, val, Value(), isStatic);
 		return;
-	case TSQ_INSTANCE: {
+	case TSQ_INSTANCE:
+	{
 		Value fn = obj.ins->cls->metamethods[MT_NEWSLOT], out;
-		if (!fn.isNull()) {
+		if (!fn.isNull())
+		{
 			Value args[2] = {key, val};
 			callMeta(fn, obj, 2, args, out);
 			return;
 		}
 		raise("class instances do not support the new slot operator");
 	}
-	case TSQ_USERDATA: {
+	case TSQ_USERDATA:
+	{
 		Value fn, out;
-		if (metaOf(obj, MT_NEWSLOT, fn)) {
+		if (metaOf(obj, MT_NEWSLOT, fn))
+		{
 			Value args[2] = {key, val};
 			callMeta(fn, obj, 2, args, out);
 			return;
@@ -504,12 +591,15 @@ void TsqVM::newSlot(Value obj, Value key, Value val, bool isStatic)
 
 void TsqVM::deleteSlot(Value obj, Value key, Value& out)
 {
-	switch (obj.type) {
+	switch (obj.type)
+	{
 	case TSQ_TABLE:
 	case TSQ_INSTANCE:
-	case TSQ_USERDATA: {
+	case TSQ_USERDATA:
+	{
 		Value fn;
-		if (metaOf(obj, MT_DELSLOT, fn)) {
+		if (metaOf(obj, MT_DELSLOT, fn))
+		{
 			callMeta(fn, obj, 1, &key, out);
 			return;
 		}
@@ -533,12 +623,26 @@ void TsqVM::deleteSlot(Value obj, Value key, Value& out)
 // Text of a scalar without creating a string object; false for other types.
 static bool scalarText(const Value& v, char* buf, size_t size, const char*& text, size_t& len)
 {
-	switch (v.type) {
-	case TSQ_STRING: text = v.s->data; len = (size_t)v.s->len; return true;
-	case TSQ_INTEGER: len = (size_t)snprintf(buf, size, "%d", v.i); text = buf; return true;
-	case TSQ_FLOAT: len = (size_t)snprintf(buf, size, "%g", (double)v.f); text = buf; return true;
-	case TSQ_BOOL: text = v.i ? "true" : "false"; len = strlen(text); return true;
-	default: return false;
+	switch (v.type)
+	{
+	case TSQ_STRING:
+		text = v.s->data;
+		len = (size_t)v.s->len;
+		return true;
+	case TSQ_INTEGER:
+		len = (size_t)snprintf(buf, size, "%d", v.i);
+		text = buf;
+		return true;
+	case TSQ_FLOAT:
+		len = (size_t)snprintf(buf, size, "%g", (double)v.f);
+		text = buf;
+		return true;
+	case TSQ_BOOL:
+		text = v.i ? "true" : "false";
+		len = strlen(text);
+		return true;
+	default:
+		return false;
 	}
 }
 
@@ -549,26 +653,30 @@ String* TsqVM::concat(Value a, Value b)
 	const char* tb;
 	size_t la, lb;
 	Value keepA, keepB;
-	if (!scalarText(a, bufA, sizeof bufA, ta, la)) {
+	if (!scalarText(a, bufA, sizeof bufA, ta, la))
+	{
 		keepA = Value::object(TSQ_STRING, toString(a));
-		push(keepA);  // keeps the first text alive while the second is made
+		push(keepA); // keeps the first text alive while the second is made
 		ta = keepA.s->data;
 		la = (size_t)keepA.s->len;
 	}
-	if (!scalarText(b, bufB, sizeof bufB, tb, lb)) {
+	if (!scalarText(b, bufB, sizeof bufB, tb, lb))
+	{
 		keepB = Value::object(TSQ_STRING, toString(b));
 		tb = keepB.s->data;
 		lb = (size_t)keepB.s->len;
 	}
-	if (!keepA.isNull()) {
+	if (!keepA.isNull())
+	{
 		pop(1);
-		ta = keepA.s->data;  // still alive: no collection runs while strings are joined
+		ta = keepA.s->data; // still alive: no collection runs while strings are joined
 	}
 	size_t n = la + lb;
 	if (n > MAX_STRING_LENGTH)
 		raise("out of memory");
 	char small[256];
-	if (n <= sizeof small) {
+	if (n <= sizeof small)
+	{
 		memcpy(small, ta, la);
 		memcpy(small + la, tb, lb);
 		return ss->intern(small, n);
@@ -582,12 +690,20 @@ String* TsqVM::concat(Value a, Value b)
 
 void TsqVM::arith(int op, Value a, Value b, Value& out)
 {
-	if (a.type == TSQ_INTEGER && b.type == TSQ_INTEGER) {
+	if (a.type == TSQ_INTEGER && b.type == TSQ_INTEGER)
+	{
 		uint32_t x = (uint32_t)a.i, y = (uint32_t)b.i;
-		switch (op) {
-		case '+': out = Value::integer((TsqInteger)(x + y)); return;
-		case '-': out = Value::integer((TsqInteger)(x - y)); return;
-		case '*': out = Value::integer((TsqInteger)(x * y)); return;
+		switch (op)
+		{
+		case '+':
+			out = Value::integer((TsqInteger)(x + y));
+			return;
+		case '-':
+			out = Value::integer((TsqInteger)(x - y));
+			return;
+		case '*':
+			out = Value::integer((TsqInteger)(x * y));
+			return;
 		case '/':
 			if (b.i == 0)
 				raise("division by zero");
@@ -600,22 +716,40 @@ void TsqVM::arith(int op, Value a, Value b, Value& out)
 			return;
 		}
 	}
-	if (a.isNumeric() && b.isNumeric()) {
+	if (a.isNumeric() && b.isNumeric())
+	{
 		TsqFloat x = a.toFloat(), y = b.toFloat();
-		switch (op) {
-		case '+': out = Value::number(x + y); return;
-		case '-': out = Value::number(x - y); return;
-		case '*': out = Value::number(x * y); return;
-		case '/': out = Value::number(x / y); return;
-		case '%': out = Value::number(fmodf(x, y)); return;
+		switch (op)
+		{
+		case '+':
+			out = Value::number(x + y);
+			return;
+		case '-':
+			out = Value::number(x - y);
+			return;
+		case '*':
+			out = Value::number(x * y);
+			return;
+		case '/':
+			out = Value::number(x / y);
+			return;
+		case '%':
+			out = Value::number(fmodf(x, y));
+			return;
 		}
 	}
-	if (op == '+' && (a.type == TSQ_STRING || b.type == TSQ_STRING)) {
+	if (op == '+' && (a.type == TSQ_STRING || b.type == TSQ_STRING))
+	{
 		out = Value::object(TSQ_STRING, concat(a, b));
 		return;
 	}
-	if (a.type == TSQ_TABLE || a.type == TSQ_USERDATA || a.type == TSQ_INSTANCE) {
-		MetaMethod mm = op == '+' ? MT_ADD : op == '-' ? MT_SUB : op == '*' ? MT_MUL : op == '/' ? MT_DIV : MT_MODULO;
+	if (a.type == TSQ_TABLE || a.type == TSQ_USERDATA || a.type == TSQ_INSTANCE)
+	{
+		MetaMethod mm = op == '+'   ? MT_ADD
+		                : op == '-' ? MT_SUB
+		                : op == '*' ? MT_MUL
+		                : op == '/' ? MT_DIV
+		                            : MT_MODULO;
 		Value fn;
 		if (metaOf(a, mm, fn) && tryMeta(fn, a, 1, &b, out))
 			return;
@@ -628,24 +762,43 @@ void TsqVM::bitwise(int op, Value a, Value b, Value& out)
 	if (a.type != TSQ_INTEGER || b.type != TSQ_INTEGER)
 		raise("bitwise op between '%s' and '%s'", typeNameOf(a), typeNameOf(b));
 	uint32_t x = (uint32_t)a.i, y = (uint32_t)b.i;
-	switch (op) {
-	case '&': out = Value::integer((TsqInteger)(x & y)); break;
-	case '|': out = Value::integer((TsqInteger)(x | y)); break;
-	case '^': out = Value::integer((TsqInteger)(x ^ y)); break;
-	case '<': out = Value::integer((TsqInteger)(x << (y & 31))); break;
-	case '>': out = Value::integer(a.i >> (y & 31)); break;
-	default: out = Value::integer((TsqInteger)(x >> (y & 31))); break;
+	switch (op)
+	{
+	case '&':
+		out = Value::integer((TsqInteger)(x & y));
+		break;
+	case '|':
+		out = Value::integer((TsqInteger)(x | y));
+		break;
+	case '^':
+		out = Value::integer((TsqInteger)(x ^ y));
+		break;
+	case '<':
+		out = Value::integer((TsqInteger)(x << (y & 31)));
+		break;
+	case '>':
+		out = Value::integer(a.i >> (y & 31));
+		break;
+	default:
+		out = Value::integer((TsqInteger)(x >> (y & 31)));
+		break;
 	}
 }
 
 void TsqVM::negate(Value a, Value& out)
 {
-	switch (a.type) {
-	case TSQ_INTEGER: out = Value::integer((TsqInteger)(0u - (uint32_t)a.i)); return;
-	case TSQ_FLOAT: out = Value::number(-a.f); return;
+	switch (a.type)
+	{
+	case TSQ_INTEGER:
+		out = Value::integer((TsqInteger)(0u - (uint32_t)a.i));
+		return;
+	case TSQ_FLOAT:
+		out = Value::number(-a.f);
+		return;
 	case TSQ_TABLE:
 	case TSQ_USERDATA:
-	case TSQ_INSTANCE: {
+	case TSQ_INSTANCE:
+	{
 		Value fn;
 		if (metaOf(a, MT_UNM, fn) && tryMeta(fn, a, 0, nullptr, out))
 			return;
@@ -662,11 +815,18 @@ void TsqVM::negate(Value a, Value& out)
 
 bool TsqVM::equals(Value a, Value b)
 {
-	if (a.type == b.type) {
-		switch (a.type) {
-		case TSQ_NULL: return true;
-		case TSQ_INTEGER: case TSQ_BOOL: case TSQ_FLOAT: return a.i == b.i;
-		default: return a.p == b.p;
+	if (a.type == b.type)
+	{
+		switch (a.type)
+		{
+		case TSQ_NULL:
+			return true;
+		case TSQ_INTEGER:
+		case TSQ_BOOL:
+		case TSQ_FLOAT:
+			return a.i == b.i;
+		default:
+			return a.p == b.p;
 		}
 	}
 	if (a.isNumeric() && b.isNumeric())
@@ -678,30 +838,40 @@ int TsqVM::compare(Value a, Value b)
 {
 	if (a.type == TSQ_INTEGER && b.type == TSQ_INTEGER)
 		return a.i < b.i ? -1 : (a.i == b.i ? 0 : 1);
-	if (a.isNumeric() && b.isNumeric()) {
+	if (a.isNumeric() && b.isNumeric())
+	{
 		TsqFloat x = a.toFloat(), y = b.toFloat();
 		return x < y ? -1 : (x == y ? 0 : 1);
 	}
-	if (a.type == b.type) {
-		switch (a.type) {
-		case TSQ_NULL: return 0;
-		case TSQ_STRING: {
+	if (a.type == b.type)
+	{
+		switch (a.type)
+		{
+		case TSQ_NULL:
+			return 0;
+		case TSQ_STRING:
+		{
 			int n = a.s->len < b.s->len ? a.s->len : b.s->len;
 			int r = memcmp(a.s->data, b.s->data, (size_t)n);
 			if (r)
 				return r < 0 ? -1 : 1;
 			return a.s->len < b.s->len ? -1 : (a.s->len == b.s->len ? 0 : 1);
 		}
-		case TSQ_BOOL: return a.i < b.i ? -1 : (a.i == b.i ? 0 : 1);
+		case TSQ_BOOL:
+			return a.i < b.i ? -1 : (a.i == b.i ? 0 : 1);
 		case TSQ_TABLE:
 		case TSQ_USERDATA:
-		case TSQ_INSTANCE: {
+		case TSQ_INSTANCE:
+		{
 			Value fn, out;
-			if (metaOf(a, MT_CMP, fn)) {
-				if (tryMeta(fn, a, 1, &b, out)) {
+			if (metaOf(a, MT_CMP, fn))
+			{
+				if (tryMeta(fn, a, 1, &b, out))
+				{
 					if (out.type == TSQ_INTEGER)
 						return out.i < 0 ? -1 : (out.i == 0 ? 0 : 1);
-					raise("comparsion between '%s' and '%s'", printable(a).c_str(), printable(b).c_str());
+					raise("comparsion between '%s' and '%s'", printable(a).c_str(),
+					      printable(b).c_str());
 				}
 			}
 			break;
@@ -724,18 +894,24 @@ int TsqVM::compare(Value a, Value b)
 String* TsqVM::toString(Value v)
 {
 	char buf[64];
-	switch (v.type) {
-	case TSQ_STRING: return v.s;
+	switch (v.type)
+	{
+	case TSQ_STRING:
+		return v.s;
 	case TSQ_INTEGER:
-	case TSQ_FLOAT: {
+	case TSQ_FLOAT:
+	{
 		std::string s = numberToString(v);
 		return str(s.data(), s.size());
 	}
-	case TSQ_BOOL: return str(v.i ? "true" : "false");
-	case TSQ_NULL: return str("(null : 0x00000000)");
+	case TSQ_BOOL:
+		return str(v.i ? "true" : "false");
+	case TSQ_NULL:
+		return str("(null : 0x00000000)");
 	case TSQ_TABLE:
 	case TSQ_USERDATA:
-	case TSQ_INSTANCE: {
+	case TSQ_INSTANCE:
+	{
 		Value fn, out;
 		if (metaOf(v, MT_TOSTRING, fn) && tryMeta(fn, v, 0, nullptr, out) && out.type == TSQ_STRING)
 			return out.s;
@@ -750,7 +926,8 @@ String* TsqVM::toString(Value v)
 
 String* TsqVM::typeOf(Value v)
 {
-	if (v.type == TSQ_TABLE || v.type == TSQ_USERDATA || v.type == TSQ_INSTANCE) {
+	if (v.type == TSQ_TABLE || v.type == TSQ_USERDATA || v.type == TSQ_INSTANCE)
+	{
 		Value fn, out;
 		if (metaOf(v, MT_TYPEOF, fn) && tryMeta(fn, v, 0, nullptr, out) && out.type == TSQ_STRING)
 			return out.s;
@@ -768,7 +945,8 @@ Instance* TsqVM::instantiate(Class* c)
 	for (const ClassMember& m : c->fields)
 		in->values.push_back(m.val);
 	in->hook = c->hook;
-	if (c->udsize > 0) {
+	if (c->udsize > 0)
+	{
 		in->udmem = new char[c->udsize]();
 		in->udsize = c->udsize;
 		in->up = in->udmem;
@@ -779,8 +957,10 @@ Instance* TsqVM::instantiate(Class* c)
 
 void TsqVM::clone(Value v, Value& out)
 {
-	switch (v.type) {
-	case TSQ_TABLE: {
+	switch (v.type)
+	{
+	case TSQ_TABLE:
+	{
 		Table* t = ss->newTable(v.t->cap);
 		for (uint32_t i = 0; i < v.t->cap; ++i)
 			if (v.t->nodes[i].key.type != TSQ_NULL)
@@ -788,7 +968,8 @@ void TsqVM::clone(Value v, Value& out)
 		t->delegate = v.t->delegate;
 		out = Value::object(TSQ_TABLE, t);
 		Value fn, res;
-		if (metaOf(out, MT_CLONED, fn)) {
+		if (metaOf(out, MT_CLONED, fn))
+		{
 			push(out);
 			Value keep = out;
 			callMeta(fn, keep, 1, &v, res);
@@ -797,21 +978,24 @@ void TsqVM::clone(Value v, Value& out)
 		}
 		return;
 	}
-	case TSQ_ARRAY: {
+	case TSQ_ARRAY:
+	{
 		Array* a = ss->newArray(0);
 		a->v = v.a->v;
 		ss->addDebt(a->v.size() * sizeof(Value));
 		out = Value::object(TSQ_ARRAY, a);
 		return;
 	}
-	case TSQ_INSTANCE: {
+	case TSQ_INSTANCE:
+	{
 		Instance* in = instantiate(v.ins->cls);
 		in->values = v.ins->values;
 		if (v.ins->udsize > 0 && in->udmem)
 			memcpy(in->udmem, v.ins->udmem, (size_t)v.ins->udsize);
 		out = Value::object(TSQ_INSTANCE, in);
 		Value fn = in->cls->metamethods[MT_CLONED], res;
-		if (!fn.isNull()) {
+		if (!fn.isNull())
+		{
 			push(out);
 			Value keep = out;
 			callMeta(fn, keep, 1, &v, res);
@@ -837,8 +1021,10 @@ bool TsqVM::instanceOf(Value inst, Value cls)
 
 bool TsqVM::inOp(Value key, Value container)
 {
-	switch (container.type) {
-	case TSQ_TABLE: {
+	switch (container.type)
+	{
+	case TSQ_TABLE:
+	{
 		Table* t = container.t;
 		for (int d = 0; t && d <= MAX_DELEGATE_DEPTH; t = t->delegate, ++d)
 			if (t->find(key))
@@ -857,7 +1043,8 @@ bool TsqVM::inOp(Value key, Value container)
 		return container.ins->cls->members->find(key) != nullptr;
 	case TSQ_CLASS:
 		return container.cls->members->find(key) != nullptr;
-	case TSQ_USERDATA: {
+	case TSQ_USERDATA:
+	{
 		Table* t = container.ud->delegate;
 		for (int d = 0; t && d <= MAX_DELEGATE_DEPTH; t = t->delegate, ++d)
 			if (t->find(key))
@@ -871,8 +1058,10 @@ bool TsqVM::inOp(Value key, Value container)
 
 bool TsqVM::iterate(Value obj, Value& iter, Value& key, Value& val)
 {
-	switch (obj.type) {
-	case TSQ_ARRAY: {
+	switch (obj.type)
+	{
+	case TSQ_ARRAY:
+	{
 		TsqInteger i = iter.isNull() ? 0 : iter.i;
 		if (i < 0 || (size_t)i >= obj.a->v.size())
 			return false;
@@ -881,7 +1070,8 @@ bool TsqVM::iterate(Value obj, Value& iter, Value& key, Value& val)
 		iter = Value::integer(i + 1);
 		return true;
 	}
-	case TSQ_TABLE: {
+	case TSQ_TABLE:
+	{
 		int pos = obj.t->nextSlot(iter.isNull() ? 0 : iter.i);
 		if (pos < 0)
 			return false;
@@ -890,7 +1080,8 @@ bool TsqVM::iterate(Value obj, Value& iter, Value& key, Value& val)
 		iter = Value::integer(pos + 1);
 		return true;
 	}
-	case TSQ_STRING: {
+	case TSQ_STRING:
+	{
 		TsqInteger i = iter.isNull() ? 0 : iter.i;
 		if (i < 0 || i >= obj.s->len)
 			return false;
@@ -899,7 +1090,8 @@ bool TsqVM::iterate(Value obj, Value& iter, Value& key, Value& val)
 		iter = Value::integer(i + 1);
 		return true;
 	}
-	case TSQ_CLASS: {
+	case TSQ_CLASS:
+	{
 		Table* m = obj.cls->members;
 		int pos = m->nextSlot(iter.isNull() ? 0 : iter.i);
 		if (pos < 0)
@@ -910,9 +1102,11 @@ bool TsqVM::iterate(Value obj, Value& iter, Value& key, Value& val)
 		return true;
 	}
 	case TSQ_INSTANCE:
-	case TSQ_USERDATA: {
+	case TSQ_USERDATA:
+	{
 		Value fn;
-		if (!metaOf(obj, MT_NEXTI, fn)) {
+		if (!metaOf(obj, MT_NEXTI, fn))
+		{
 			if (obj.type == TSQ_USERDATA && !obj.ud->delegate)
 				raise("cannot iterate userdata");
 			raise("_nexti failed");

@@ -5,9 +5,9 @@
 #include <irrlicht.h>
 
 #include <cstdio>
-#include <ftw.h>
 #include <cstdlib>
 #include <cstring>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@ typedef std::vector<irr::u8> ByteVector;
 
 //! A read file over a private copy of the bytes; one reference for the caller.
 inline irr::io::IReadFile* createReadFile(irr::IrrlichtDevice* device, const ByteVector& bytes,
-	const char* name = "archive")
+                                          const char* name = "archive")
 {
 	irr::u8* copy = new irr::u8[bytes.size() + 1];
 	if (!bytes.empty())
@@ -32,7 +32,7 @@ inline void put(ByteVector& out, std::initializer_list<irr::u8> bytes)
 
 inline void putU32(ByteVector& out, irr::u32 v)
 {
-	put(out, { (irr::u8)v, (irr::u8)(v >> 8), (irr::u8)(v >> 16), (irr::u8)(v >> 24) });
+	put(out, {(irr::u8)v, (irr::u8)(v >> 8), (irr::u8)(v >> 16), (irr::u8)(v >> 24)});
 }
 
 inline void putText(ByteVector& out, const std::string& text)
@@ -44,12 +44,12 @@ inline void putText(ByteVector& out, const std::string& text)
 inline ByteVector makePngBytes(irr::IrrlichtDevice* device, irr::u32 size = 2)
 {
 	irr::video::IVideoDriver* driver = device->getVideoDriver();
-	irr::video::IImage* image = driver->createImage(irr::video::ECF_A8R8G8B8,
-		irr::core::dimension2du(size, size));
+	irr::video::IImage* image =
+	    driver->createImage(irr::video::ECF_A8R8G8B8, irr::core::dimension2du(size, size));
 	image->fill(irr::video::SColor(255, 10, 20, 30));
 	std::vector<irr::u8> buffer(65536);
 	irr::io::IWriteFile* out = device->getFileSystem()->createMemoryWriteFile(
-		buffer.data(), (irr::s32)buffer.size(), "image.png");
+	    buffer.data(), (irr::s32)buffer.size(), "image.png");
 	const bool written = driver->writeImageToFile(image, out);
 	buffer.resize(written ? (size_t)out->getPos() : 0);
 	out->drop();
@@ -80,6 +80,8 @@ inline std::string makeTempFolder(const std::string& prefix)
 //! Removes a folder and everything below it.
 inline void removeTree(const std::string& path)
 {
-	nftw(path.c_str(), [](const char* name, const struct stat*, int, struct FTW*) { return remove(name); },
-		16, FTW_DEPTH | FTW_PHYS);
+	nftw(
+	    path.c_str(),
+	    [](const char* name, const struct stat*, int, struct FTW*) { return remove(name); }, 16,
+	    FTW_DEPTH | FTW_PHYS);
 }

@@ -1,7 +1,7 @@
 // The chunk reader and the document writer: primitives, record framing and references.
+#include "DocumentTestSupport.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
-#include "DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,42 +9,42 @@ using namespace irr;
 
 namespace
 {
-	class ChunkReader : public ::testing::Test
+class ChunkReader : public ::testing::Test
+{
+protected:
+	//! A reader over the given bytes; one reference for the test.
+	CDravelDeserializer* open(const ByteVector& bytes, const char* name = "archive")
 	{
-	protected:
-		//! A reader over the given bytes; one reference for the test.
-		CDravelDeserializer* open(const ByteVector& bytes, const char* name = "archive")
-		{
-			io::IReadFile* file = createReadFile(Device.get(), bytes, name);
-			CDravelDeserializer* reader = new CDravelDeserializer(file, Device.get(), 0);
-			file->drop();
-			Readers.push_back(reader);
-			return reader;
-		}
-		void TearDown() override
-		{
-			for (CDravelDeserializer* reader : Readers)
-				reader->drop();
-		}
+		io::IReadFile* file = createReadFile(Device.get(), bytes, name);
+		CDravelDeserializer* reader = new CDravelDeserializer(file, Device.get(), 0);
+		file->drop();
+		Readers.push_back(reader);
+		return reader;
+	}
+	void TearDown() override
+	{
+		for (CDravelDeserializer* reader : Readers)
+			reader->drop();
+	}
 
-		CTestDevice Device;
-		std::vector<CDravelDeserializer*> Readers;
-	};
-}
+	CTestDevice Device;
+	std::vector<CDravelDeserializer*> Readers;
+};
+} // namespace
 
 TEST_F(ChunkReader, PrimitivesReadLittleEndianFieldsInStoredOrder)
 {
 	CDravelDeserializer* r = open({
-		0xFE, 0xFF, 0xFF, 0xFF,                         // int -2
-		0x00, 0x00, 0xC0, 0x3F,                         // float 1.5
-		0xAB,                                           // byte
-		0x00, 0x02,                                     // bools false, true
-		0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, // quaternion W=1, X=0
-		0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //            Y=0, Z=0
-		0x44, 0x33, 0x22, 0x11,                         // packed colour 0x11223344
-		0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, // vector2 (1, 2)
-		0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0x00, 0x00, // vector3 (-1, 0, 2)
-		0x00, 0x00, 0x00, 0x40,
+	    0xFE, 0xFF, 0xFF, 0xFF,                         // int -2
+	    0x00, 0x00, 0xC0, 0x3F,                         // float 1.5
+	    0xAB,                                           // byte
+	    0x00, 0x02,                                     // bools false, true
+	    0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, // quaternion W=1, X=0
+	    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //            Y=0, Z=0
+	    0x44, 0x33, 0x22, 0x11,                         // packed colour 0x11223344
+	    0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, // vector2 (1, 2)
+	    0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0x00, 0x00, // vector3 (-1, 0, 2)
+	    0x00, 0x00, 0x00, 0x40,
 	});
 	EXPECT_EQ(-2, r->readInt());
 	EXPECT_FLOAT_EQ(1.5f, r->readFloat());
@@ -64,11 +64,11 @@ TEST_F(ChunkReader, PrimitivesReadLittleEndianFieldsInStoredOrder)
 TEST_F(ChunkReader, StringsStopAtZeroAndRefuseLengthsTheDataCannotHold)
 {
 	ByteVector bytes = {
-		0x00, 0x00, 0x00, 0x00,                   // ""
-		0x03, 0x00, 0x00, 0x00, 'a', 0x00, 'b',   // "a\0b" reads as "a"
-		0x01, 0x00, 0x40, 0x06,                   // 104,857,601: over the cap
-		0x00, 0x00, 0x40, 0x06,                   // 104,857,600: within the cap, beyond the data
-		0x02, 0x00, 0x00, 0x00, 'o', 'k',
+	    0x00, 0x00, 0x00, 0x00,                 // ""
+	    0x03, 0x00, 0x00, 0x00, 'a', 0x00, 'b', // "a\0b" reads as "a"
+	    0x01, 0x00, 0x40, 0x06,                 // 104,857,601: over the cap
+	    0x00, 0x00, 0x40, 0x06,                 // 104,857,600: within the cap, beyond the data
+	    0x02, 0x00, 0x00, 0x00, 'o', 'k',
 	};
 	CDravelDeserializer* r = open(bytes);
 	core::stringc text = "unchanged";
@@ -129,8 +129,12 @@ TEST_F(ChunkReader, WriterAndReaderAgreeOnEveryPrimitive)
 
 TEST_F(ChunkReader, HeaderAcceptsOnlyTheTwoMagics)
 {
-	const struct { const char* magic; bool accepted; } cases[] = {
-		{ "drvl", true }, { "drvL", true }, { "DRVL", false }, { "drv", false }, { "xxxx", false },
+	const struct
+	{
+		const char* magic;
+		bool accepted;
+	} cases[] = {
+	    {"drvl", true}, {"drvL", true}, {"DRVL", false}, {"drv", false}, {"xxxx", false},
 	};
 	for (const auto& c : cases)
 	{
@@ -138,7 +142,7 @@ TEST_F(ChunkReader, HeaderAcceptsOnlyTheTwoMagics)
 		putText(bytes, c.magic);
 		putText(bytes, "0219");
 		putU32(bytes, 0xDEADBEEF);
-		char version[4] = { 'k', 'e', 'e', 'p' };
+		char version[4] = {'k', 'e', 'e', 'p'};
 		CDravelDeserializer* r = open(bytes);
 		EXPECT_EQ(c.accepted, r->readHeader(version)) << c.magic;
 		EXPECT_EQ(0, memcmp(version, c.accepted ? "0219" : "keep", 4)) << c.magic;
@@ -152,10 +156,10 @@ TEST_F(ChunkReader, HeaderAcceptsOnlyTheTwoMagics)
 TEST_F(ChunkReader, RecordLoopSkipsEmptyAndUnknownRecordsAndEndsWithTagZero)
 {
 	CDravelDeserializer* r = open({
-		0x05, 0x00, 0x00, 0x00, 0x00, 0x00,             // tag 5, size 0
-		0x63, 0x00, 0x0A, 0x00, 0x00, 0x00,             // tag 99, size 10, payload shaped like records
-		0x07, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04,
-		0x07, 0x00, 0x04, 0x00, 0x00, 0x00, 0x2A, 0x00, 0x00, 0x00, // tag 7, int 42
+	    0x05, 0x00, 0x00, 0x00, 0x00, 0x00, // tag 5, size 0
+	    0x63, 0x00, 0x0A, 0x00, 0x00, 0x00, // tag 99, size 10, payload shaped like records
+	    0x07, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04,
+	    0x07, 0x00, 0x04, 0x00, 0x00, 0x00, 0x2A, 0x00, 0x00, 0x00, // tag 7, int 42
 	});
 	EXPECT_EQ(5, r->readTag());
 	EXPECT_EQ(0u, r->getCurrentSize());
@@ -173,7 +177,7 @@ TEST_F(ChunkReader, RecordLoopSkipsEmptyAndUnknownRecordsAndEndsWithTagZero)
 
 TEST_F(ChunkReader, SizesPointingPastTheEndLandAtTheEnd)
 {
-	CDravelDeserializer* r = open({ 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01 });
+	CDravelDeserializer* r = open({0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
 	EXPECT_EQ(1, r->readTag());
 	EXPECT_EQ(0xFFFFFFFFu, r->getCurrentSize());
 	r->skipToRecordEnd();
@@ -199,26 +203,30 @@ TEST_F(ChunkReader, WriterFillsNestedRecordSizesWhenTheyClose)
 	w.writeRecord(23, "\x04\x00\x00\x00", 4);
 	EXPECT_EQ(0u, w.getOpenRecordCount());
 	const ByteVector expected = {
-		'd', 'r', 'v', 'l', '0', '2', '2', '0', 0x00, 0x00, 0x00, 0x00,
-		0x01, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00,
-		0x14, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
-		0x17, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
+	    'd',  'r',  'v',  'l',  '0',  '2',  '2',  '0',  0x00, 0x00, 0x00, 0x00, 0x01,
+	    0x00, 0x0B, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x14, 0x00, 0x01, 0x00,
+	    0x00, 0x00, 0x01, 0x17, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
 	};
 	EXPECT_EQ(expected, w.getBytes());
 }
 
 TEST_F(ChunkReader, FileReferencesResolveAgainstTheFolderOfTheData)
 {
-	const struct { const char* dataName; std::string stored; const char* resolved; } cases[] = {
-		{ "docs\\scene.doc", "a.png", "docs/a.png" },
-		{ "docs\\scene.doc", "#internal_lightmap2", "#internal_lightmap2" },
-		{ "docs\\scene.doc", "C:\\art\\a.png", "C:\\art\\a.png" },
-		{ "docs\\scene.doc", "", "" },
-		{ "docs\\scene.doc", "#", "docs/#" },
-		{ "docs\\scene.doc", std::string("#\0x", 3), "#" },
-		{ "docs\\scene.doc", std::string("c:\0", 3), "c:" },
-		{ "docs/scene.doc", "/a.png", "docs//a.png" },
-		{ "archive", "a.png", "a.png" },
+	const struct
+	{
+		const char* dataName;
+		std::string stored;
+		const char* resolved;
+	} cases[] = {
+	    {"docs\\scene.doc", "a.png", "docs/a.png"},
+	    {"docs\\scene.doc", "#internal_lightmap2", "#internal_lightmap2"},
+	    {"docs\\scene.doc", "C:\\art\\a.png", "C:\\art\\a.png"},
+	    {"docs\\scene.doc", "", ""},
+	    {"docs\\scene.doc", "#", "docs/#"},
+	    {"docs\\scene.doc", std::string("#\0x", 3), "#"},
+	    {"docs\\scene.doc", std::string("c:\0", 3), "c:"},
+	    {"docs/scene.doc", "/a.png", "docs//a.png"},
+	    {"archive", "a.png", "a.png"},
 	};
 	for (const auto& c : cases)
 	{

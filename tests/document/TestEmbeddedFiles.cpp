@@ -1,83 +1,83 @@
 // The embedded file archive: textures into the driver's cache, sounds into the sound
 // engine, skinned meshes into the mesh cache, each under its archive name.
+#include "DocumentTestSupport.h"
 #include "document/CDravelDocument.h"
 #include "format/CDravelSerializer.h"
 #include "sound/ISoundEngine.h"
-#include "DocumentTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace irr;
 
 namespace
 {
-	struct SEntry
-	{
-		s32 Kind;
-		std::string Name;
-		ByteVector Data;
-		s32 StoredSize;
-	};
+struct SEntry
+{
+	s32 Kind;
+	std::string Name;
+	ByteVector Data;
+	s32 StoredSize;
+};
 
-	SEntry entry(s32 kind, const std::string& name, const ByteVector& data)
+SEntry entry(s32 kind, const std::string& name, const ByteVector& data)
+{
+	return SEntry{kind, name, data, (s32)data.size()};
+}
+
+class EmbeddedFiles : public ::testing::Test
+{
+protected:
+	EmbeddedFiles() : Png(makePngBytes(Device.get())), Folder(makeTempFolder("tenvara_archive_")) {}
+	~EmbeddedFiles() override { removeTree(Folder); }
+
+	//! A document with an empty document record followed by an archive of the entries.
+	ByteVector document(const std::vector<SEntry>& entries, bool recordBetween = false)
 	{
-		return SEntry{ kind, name, data, (s32)data.size() };
+		CDravelSerializer w;
+		w.writeHeader();
+		w.beginRecord(1);
+		w.endRecord();
+		if (recordBetween)
+			w.writeRecord(23, "\0\0\0\0", 4);
+		w.beginRecord(12);
+		for (const SEntry& e : entries)
+		{
+			w.beginRecord(13);
+			w.writeInt(e.Kind);
+			w.writeString(e.Name.c_str());
+			w.writeInt(e.StoredSize);
+			w.writeBytes(e.Data.data(), e.Data.size());
+			w.endRecord();
+		}
+		w.endRecord();
+		return w.getBytes();
 	}
 
-	class EmbeddedFiles : public ::testing::Test
+	s32 load(const ByteVector& bytes, sound::ISoundEngine* soundEngine = 0)
 	{
-	protected:
-		EmbeddedFiles() : Png(makePngBytes(Device.get())), Folder(makeTempFolder("tenvara_archive_")) {}
-		~EmbeddedFiles() override { removeTree(Folder); }
+		CDravelDocument* doc = new CDravelDocument(Device.get(), soundEngine);
+		io::IReadFile* file = createReadFile(Device.get(), bytes);
+		const s32 result = doc->load(file);
+		file->drop();
+		doc->drop();
+		return result;
+	}
 
-		//! A document with an empty document record followed by an archive of the entries.
-		ByteVector document(const std::vector<SEntry>& entries, bool recordBetween = false)
-		{
-			CDravelSerializer w;
-			w.writeHeader();
-			w.beginRecord(1);
-			w.endRecord();
-			if (recordBetween)
-				w.writeRecord(23, "\0\0\0\0", 4);
-			w.beginRecord(12);
-			for (const SEntry& e : entries)
-			{
-				w.beginRecord(13);
-				w.writeInt(e.Kind);
-				w.writeString(e.Name.c_str());
-				w.writeInt(e.StoredSize);
-				w.writeBytes(e.Data.data(), e.Data.size());
-				w.endRecord();
-			}
-			w.endRecord();
-			return w.getBytes();
-		}
+	video::ITexture* find(const char* name) { return Device->getVideoDriver()->findTexture(name); }
+	u32 textureCount() { return Device->getVideoDriver()->getTextureCount(); }
 
-		s32 load(const ByteVector& bytes, sound::ISoundEngine* soundEngine = 0)
-		{
-			CDravelDocument* doc = new CDravelDocument(Device.get(), soundEngine);
-			io::IReadFile* file = createReadFile(Device.get(), bytes);
-			const s32 result = doc->load(file);
-			file->drop();
-			doc->drop();
-			return result;
-		}
-
-		video::ITexture* find(const char* name) { return Device->getVideoDriver()->findTexture(name); }
-		u32 textureCount() { return Device->getVideoDriver()->getTextureCount(); }
-
-		CTestDevice Device;
-		ByteVector Png;
-		std::string Folder;
-	};
-}
+	CTestDevice Device;
+	ByteVector Png;
+	std::string Folder;
+};
+} // namespace
 
 TEST_F(EmbeddedFiles, TexturesRegisterUnderTheirArchiveNameWhateverTheLetterCase)
 {
 	ASSERT_FALSE(Png.empty());
 	const std::string onlyInArchive = Folder + "/Art/Stone.PNG";
-	ASSERT_EQ(0, load(document({ entry(1, "#Wall.PNG", Png), entry(1, onlyInArchive, Png) })));
+	ASSERT_EQ(0, load(document({entry(1, "#Wall.PNG", Png), entry(1, onlyInArchive, Png)})));
 	EXPECT_NE(nullptr, find("#wall.png"));
 	EXPECT_NE(nullptr, find((Folder + "/art/stone.png").c_str()));
 
@@ -89,7 +89,7 @@ TEST_F(EmbeddedFiles, TexturesRegisterUnderTheirArchiveNameWhateverTheLetterCase
 	w.writeInt(1);
 	w.writeString("");
 	w.beginRecord(22);
-	for (s32 v : { 0, 0, 0, 0, 1 })
+	for (s32 v : {0, 0, 0, 0, 1})
 		w.writeInt(v);
 	w.writeString("#WALL.png");
 	w.endRecord();
@@ -112,18 +112,23 @@ TEST_F(EmbeddedFiles, EntriesThatRegisterNothingAreSkippedByTheirSize)
 	negative.StoredSize = -5;
 	SEntry oversized = entry(1, "#oversized", Png);
 	oversized.StoredSize = 0x7FFFFFFF;
-	const struct { const char* what; SEntry bad; bool registers; } cases[] = {
-		{ "size 0", entry(1, "#empty", ByteVector()), false },
-		{ "negative size", negative, false },
-		{ "kind 8", entry(8, "#kind8", Png), false },
-		{ "sound without a sound engine", entry(2, "#sound", Png), false },
-		{ "undecodable image", entry(1, "#junk", ByteVector(40, 0xAB)), false },
-		{ "size beyond the entry", oversized, true },
+	const struct
+	{
+		const char* what;
+		SEntry bad;
+		bool registers;
+	} cases[] = {
+	    {"size 0", entry(1, "#empty", ByteVector()), false},
+	    {"negative size", negative, false},
+	    {"kind 8", entry(8, "#kind8", Png), false},
+	    {"sound without a sound engine", entry(2, "#sound", Png), false},
+	    {"undecodable image", entry(1, "#junk", ByteVector(40, 0xAB)), false},
+	    {"size beyond the entry", oversized, true},
 	};
 	for (const auto& c : cases)
 	{
 		const u32 before = textureCount();
-		ASSERT_EQ(0, load(document({ c.bad, entry(1, "#next", Png) }))) << c.what;
+		ASSERT_EQ(0, load(document({c.bad, entry(1, "#next", Png)}))) << c.what;
 		EXPECT_NE(nullptr, find("#next")) << c.what << ": the following entry is read";
 		EXPECT_EQ(c.registers, find(c.bad.Name.c_str()) != nullptr) << c.what;
 		EXPECT_EQ(before + 1 + (c.registers ? 1 : 0), textureCount()) << c.what;
@@ -139,7 +144,8 @@ TEST_F(EmbeddedFiles, TheFirstHolderOfANameWins)
 	image->drop();
 	const u32 before = textureCount();
 
-	ASSERT_EQ(0, load(document({ entry(1, "#TAKEN", Png), entry(1, "#dup", Png), entry(1, "#DUP", Png) })));
+	ASSERT_EQ(
+	    0, load(document({entry(1, "#TAKEN", Png), entry(1, "#dup", Png), entry(1, "#DUP", Png)})));
 	EXPECT_EQ(taken, find("#taken"));
 	EXPECT_EQ(before + 1, textureCount());
 }
@@ -152,14 +158,15 @@ TEST_F(EmbeddedFiles, AFileOnDiskTakesPrecedenceExceptForNamesWithAHash)
 	ASSERT_TRUE(writeFileBytes(hashed, Png));
 	const ByteVector junk(40, 0xAB);
 
-	ASSERT_EQ(0, load(document({ entry(1, onDisk, junk), entry(1, hashed, junk) })));
-	EXPECT_NE(nullptr, find(onDisk.c_str())) << "loaded from disk although the embedded copy is junk";
+	ASSERT_EQ(0, load(document({entry(1, onDisk, junk), entry(1, hashed, junk)})));
+	EXPECT_NE(nullptr, find(onDisk.c_str()))
+	    << "loaded from disk although the embedded copy is junk";
 	EXPECT_EQ(nullptr, find(hashed.c_str())) << "a name with '#' only ever uses the embedded copy";
 }
 
 TEST_F(EmbeddedFiles, AnArchiveNotDirectlyBehindTheDocumentRecordIsNotRead)
 {
-	ASSERT_EQ(0, load(document({ entry(1, "#late", Png) }, true)));
+	ASSERT_EQ(0, load(document({entry(1, "#late", Png)}, true)));
 	EXPECT_EQ(nullptr, find("#late"));
 }
 
@@ -168,10 +175,13 @@ TEST_F(EmbeddedFiles, SkinnedMeshesGoToTheMeshCacheOnceAndKindsFallThrough)
 	scene::ISceneManager* smgr = Device->getSceneManager();
 	scene::ISkinnedMesh* skinned = smgr->createSkinnedMesh();
 	scene::SSkinMeshBuffer* buffer = skinned->addMeshBuffer();
-	buffer->Vertices_Standard.push_back(video::S3DVertex(0, 0, 0, 0, 1, 0, video::SColor(0xFFFFFFFF), 0, 0));
-	buffer->Vertices_Standard.push_back(video::S3DVertex(1, 0, 0, 0, 1, 0, video::SColor(0xFFFFFFFF), 1, 0));
-	buffer->Vertices_Standard.push_back(video::S3DVertex(0, 1, 0, 0, 1, 0, video::SColor(0xFFFFFFFF), 0, 1));
-	for (u16 i : { 0, 1, 2 })
+	buffer->Vertices_Standard.push_back(
+	    video::S3DVertex(0, 0, 0, 0, 1, 0, video::SColor(0xFFFFFFFF), 0, 0));
+	buffer->Vertices_Standard.push_back(
+	    video::S3DVertex(1, 0, 0, 0, 1, 0, video::SColor(0xFFFFFFFF), 1, 0));
+	buffer->Vertices_Standard.push_back(
+	    video::S3DVertex(0, 1, 0, 0, 1, 0, video::SColor(0xFFFFFFFF), 0, 1));
+	for (u16 i : {0, 1, 2})
 		buffer->Indices.push_back(i);
 	skinned->finalize();
 	CDravelSerializer meshWriter;
@@ -186,12 +196,14 @@ TEST_F(EmbeddedFiles, SkinnedMeshesGoToTheMeshCacheOnceAndKindsFallThrough)
 	const u32 before = smgr->getMeshCache()->getMeshCount();
 
 	// Kind 5 under a name the texture cache already holds falls through to the mesh.
-	video::IImage* image = Device->getVideoDriver()->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
+	video::IImage* image =
+	    Device->getVideoDriver()->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
 	Device->getVideoDriver()->addTexture("#both", image);
 	image->drop();
 
-	ASSERT_EQ(0, load(document({ entry(4, "#Char.mesh", meshBytes), entry(4, "#CHAR.MESH", meshBytes),
-		entry(4, "#PRESENT", meshBytes), entry(5, "#both", meshBytes) })));
+	ASSERT_EQ(0,
+	          load(document({entry(4, "#Char.mesh", meshBytes), entry(4, "#CHAR.MESH", meshBytes),
+	                         entry(4, "#PRESENT", meshBytes), entry(5, "#both", meshBytes)})));
 	scene::IMeshCache* cache = smgr->getMeshCache();
 	EXPECT_EQ(before + 2, cache->getMeshCount());
 	EXPECT_EQ(present, cache->getMeshByName("#present"));
@@ -203,35 +215,35 @@ TEST_F(EmbeddedFiles, SkinnedMeshesGoToTheMeshCacheOnceAndKindsFallThrough)
 
 namespace
 {
-	//! A mono 16-bit wave file of n silent samples.
-	ByteVector makeWave(u32 samples)
-	{
-		ByteVector w;
-		const u32 dataSize = samples * 2;
-		putText(w, "RIFF");
-		putU32(w, 36 + dataSize);
-		putText(w, "WAVEfmt ");
-		putU32(w, 16);
-		put(w, { 1, 0, 1, 0 });          // PCM, one channel
-		putU32(w, 22050);
-		putU32(w, 44100);
-		put(w, { 2, 0, 16, 0 });         // block align, bits
-		putText(w, "data");
-		putU32(w, dataSize);
-		w.resize(w.size() + dataSize, 0);
-		return w;
-	}
-
-	//! A sound engine writing to a wave file instead of a sound card; null without OpenAL.
-	sound::ISoundEngine* createWaveOutputEngine(const std::string& folder)
-	{
-		const std::string config = folder + "/alsoft.conf";
-		std::ofstream(config) << "[general]\ndrivers = wave\n[wave]\nfile = " << folder << "/out.wav\n";
-		setenv("ALSOFT_CONF", config.c_str(), 1);
-		unsetenv("ALSOFT_DRIVERS");
-		return sound::createSoundEngine();
-	}
+//! A mono 16-bit wave file of n silent samples.
+ByteVector makeWave(u32 samples)
+{
+	ByteVector w;
+	const u32 dataSize = samples * 2;
+	putText(w, "RIFF");
+	putU32(w, 36 + dataSize);
+	putText(w, "WAVEfmt ");
+	putU32(w, 16);
+	put(w, {1, 0, 1, 0}); // PCM, one channel
+	putU32(w, 22050);
+	putU32(w, 44100);
+	put(w, {2, 0, 16, 0}); // block align, bits
+	putText(w, "data");
+	putU32(w, dataSize);
+	w.resize(w.size() + dataSize, 0);
+	return w;
 }
+
+//! A sound engine writing to a wave file instead of a sound card; null without OpenAL.
+sound::ISoundEngine* createWaveOutputEngine(const std::string& folder)
+{
+	const std::string config = folder + "/alsoft.conf";
+	std::ofstream(config) << "[general]\ndrivers = wave\n[wave]\nfile = " << folder << "/out.wav\n";
+	setenv("ALSOFT_CONF", config.c_str(), 1);
+	unsetenv("ALSOFT_DRIVERS");
+	return sound::createSoundEngine();
+}
+} // namespace
 
 TEST_F(EmbeddedFiles, SoundsGoToTheSoundEngineOnceAndKindsFallThrough)
 {
@@ -239,12 +251,14 @@ TEST_F(EmbeddedFiles, SoundsGoToTheSoundEngineOnceAndKindsFallThrough)
 	if (!engine)
 		GTEST_SKIP() << "no sound output could be opened";
 	const ByteVector wave = makeWave(64);
-	video::IImage* image = Device->getVideoDriver()->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
+	video::IImage* image =
+	    Device->getVideoDriver()->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
 	Device->getVideoDriver()->addTexture("#texture-and-sound", image);
 	image->drop();
 
-	ASSERT_EQ(0, load(document({ entry(2, "#beep", wave), entry(2, "#beep", ByteVector(20, 0x55)),
-		entry(3, "#texture-and-sound", wave), entry(1, "#after", Png) }), engine));
+	ASSERT_EQ(0, load(document({entry(2, "#beep", wave), entry(2, "#beep", ByteVector(20, 0x55)),
+	                            entry(3, "#texture-and-sound", wave), entry(1, "#after", Png)}),
+	                  engine));
 	EXPECT_TRUE(engine->hasSoundSource("#beep"));
 	EXPECT_TRUE(engine->hasSoundSource("#texture-and-sound"));
 	EXPECT_EQ(2u, engine->getSoundSourceCount());

@@ -1,12 +1,12 @@
 // The services object, its process-wide accessor and the per-user settings store.
-#include "runtime/CStagehandServices.h"
-#include "runtime/CSettingsStore.h"
 #include "DocumentTestSupport.h"
+#include "runtime/CSettingsStore.h"
+#include "runtime/CStagehandServices.h"
 
-#include <gtest/gtest.h>
-#include <fstream>
 #include <csignal>
 #include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -16,21 +16,25 @@ using irr::stagehand::getStagehandServices;
 
 namespace
 {
-	std::string readWholeFile(const std::string& path)
-	{
-		std::ifstream in(path, std::ios::binary);
-		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-	}
-
-	class Services : public ::testing::Test
-	{
-	protected:
-		Services() : Folder(makeTempFolder("tenvara_services_")), StorePath(Folder + "/config/tenvara/settings") {}
-		~Services() override { removeTree(Folder); }
-		std::string Folder;
-		std::string StorePath;
-	};
+std::string readWholeFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+class Services : public ::testing::Test
+{
+protected:
+	Services()
+	    : Folder(makeTempFolder("tenvara_services_")),
+	      StorePath(Folder + "/config/tenvara/settings")
+	{
+	}
+	~Services() override { removeTree(Folder); }
+	std::string Folder;
+	std::string StorePath;
+};
+} // namespace
 
 TEST_F(Services, AccessorNeverReturnsADestroyedObject)
 {
@@ -39,7 +43,8 @@ TEST_F(Services, AccessorNeverReturnsADestroyedObject)
 	CStagehandServices* newer = new CStagehandServices(0, 0, StorePath);
 	EXPECT_EQ(newer, getStagehandServices());
 	newer->drop();
-	EXPECT_EQ(older, getStagehandServices()) << "the newer one is gone, the older one is current again";
+	EXPECT_EQ(older, getStagehandServices())
+	    << "the newer one is gone, the older one is current again";
 	older->drop();
 	EXPECT_EQ(nullptr, getStagehandServices());
 
@@ -73,14 +78,16 @@ TEST_F(Services, SettingsReadBackWhatWasWrittenAndFailWithoutChangingTheOutputs)
 	CStagehandServices* services = new CStagehandServices(0, 0, StorePath);
 	s32 number = 77;
 	char buffer[8] = "keep";
-	EXPECT_FALSE(services->getSettingInt("Software\\Game", "Level", number)) << "nothing stored yet";
+	EXPECT_FALSE(services->getSettingInt("Software\\Game", "Level", number))
+	    << "nothing stored yet";
 	EXPECT_FALSE(services->getSettingString("Software\\Game", "Name", buffer, sizeof(buffer)));
 	EXPECT_EQ(77, number);
 
 	EXPECT_TRUE(services->setSettingInt("Software\\Game", "Level", -12));
 	EXPECT_TRUE(services->setSettingString("Software\\Game", "Name", "Ada"));
 	EXPECT_TRUE(services->setSettingString("Software\\Game", "Odd", "tab\there\nline\\"));
-	EXPECT_TRUE(services->getSettingInt("software\\GAME", "level", number)) << "keys ignore letter case";
+	EXPECT_TRUE(services->getSettingInt("software\\GAME", "level", number))
+	    << "keys ignore letter case";
 	EXPECT_EQ(-12, number);
 	EXPECT_TRUE(services->getSettingString("Software\\Game", "Name", buffer, sizeof(buffer)));
 	EXPECT_STREQ("Ada", buffer);
@@ -92,7 +99,7 @@ TEST_F(Services, SettingsReadBackWhatWasWrittenAndFailWithoutChangingTheOutputs)
 	// A value of the other type, or a text that does not fit with its zero, is a failure.
 	EXPECT_FALSE(services->getSettingInt("Software\\Game", "Name", number));
 	EXPECT_EQ(-12, number);
-	char small[3] = { 'x', 'y', 0 };
+	char small[3] = {'x', 'y', 0};
 	EXPECT_FALSE(services->getSettingString("Software\\Game", "Name", small, 3));
 	EXPECT_STREQ("xy", small);
 	char exact[4];

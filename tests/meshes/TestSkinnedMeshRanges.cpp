@@ -1,5 +1,5 @@
-#include "support/MeshTestSupport.h"
 #include "engine/CSkinnedMeshRanges.h"
+#include "support/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +27,14 @@ TEST(SkinnedMeshRanges, ListOperations)
 		s32 Expected;
 	};
 	const SFindCase cases[] = {
-		{ "Walk", false, 0 }, { "walk", false, 2 }, { "WALK", false, -1 },
-		{ "walk", true, 0 },  { "rUN", true, 1 },   { "Jump", true, -1 },
-		{ "", true, -1 },
+	    {"Walk", false, 0}, {"walk", false, 2}, {"WALK", false, -1}, {"walk", true, 0},
+	    {"rUN", true, 1},   {"Jump", true, -1}, {"", true, -1},
 	};
 	for (const SFindCase& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
 		EXPECT_EQ(c.Expected < 0 ? nullptr : ranges->getRange(c.Expected),
-			ranges->findRange(c.Name, c.IgnoreCase));
+		          ranges->findRange(c.Name, c.IgnoreCase));
 	}
 
 	ranges->removeRange(7);

@@ -1,6 +1,6 @@
-#include "support/MeshTestSupport.h"
-#include "format/CDravelSerializer.h"
 #include "engine/CSkinnedMeshRanges.h"
+#include "format/CDravelSerializer.h"
+#include "support/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,90 +11,91 @@ using scene::ISkinnedMesh;
 
 namespace
 {
-	//! Reads bytes as the data of a skinned mesh archive entry.
-	ISkinnedMesh* readSkinned(IrrlichtDevice* device, const std::vector<u8>& bytes, s32 size)
-	{
-		CDravelDeserializer* reader = createReader(device, bytes);
-		ISkinnedMesh* mesh = reader->readSkinnedMesh(size);
-		reader->drop();
-		return mesh;
-	}
-
-	ISkinnedMesh* readSkinned(IrrlichtDevice* device, const std::vector<u8>& bytes)
-	{
-		return readSkinned(device, bytes, (s32)bytes.size());
-	}
-
-	//! A skinned buffer record of vertexCount standard vertices and one triangle.
-	void putSkinnedBuffer(CFixtureBytes& b, u32 vertexCount)
-	{
-		b.open(15).box(-1, -1, -1, 1, 1, 1);
-		b.open(16).u16(0).u16(1).u16(2).close();
-		b.open(17);
-		for (u32 i = 0; i < vertexCount; ++i)
-			b.vec3((f32)i, 0, 0).vec3(0, 1, 0).u32(0xFFFFFFFF).f32(0).f32(0);
-		b.close();
-		b.close();
-	}
-
-	struct SWeightFixture
-	{
-		u16 Buffer;
-		u32 Vertex;
-	};
-
-	//! A joint record with one rotation key and the given parent, attachments and weights.
-	void putJoint(CFixtureBytes& b, const char* name, s32 parent,
-		std::initializer_list<u32> attached = {}, std::initializer_list<SWeightFixture> weights = {})
-	{
-		core::matrix4 local;
-		local.setTranslation(core::vector3df(0, 1, 0));
-		b.open(33).str(name).matrix(local).matrix(core::matrix4()).i32(parent);
-		b.u32((u32)attached.size());
-		for (u32 a : attached)
-			b.u32(a);
-		b.u32(1).f32(0).vec3(0, 0, 0);               // position keys
-		b.u32(0);                                    // scale keys
-		b.u32(1).f32(10).f32(1).f32(0).f32(0).f32(0); // rotation key: frame, W X Y Z
-		b.u32((u32)weights.size());
-		for (const SWeightFixture& w : weights)
-			b.u16(w.Buffer).u32(w.Vertex).f32(0.5f);
-		b.close();
-	}
-
-	bool isChildOf(const ISkinnedMesh::SJoint* child, const ISkinnedMesh::SJoint* parent)
-	{
-		for (u32 i = 0; i < parent->Children.size(); ++i)
-			if (parent->Children[i] == child)
-				return true;
-		return false;
-	}
-
-	//! The key stored at frame; the engine's finalize step adds keys at the animation's
-	//! first and last frames, so keys are looked up by frame, not by position.
-	template <class TKey>
-	const TKey* keyAt(const core::array<TKey>& keys, f32 frame)
-	{
-		for (u32 i = 0; i < keys.size(); ++i)
-			if (keys[i].frame == frame)
-				return &keys[i];
-		return 0;
-	}
-
-	u32 rootJointCount(ISkinnedMesh* mesh)
-	{
-		const core::array<ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
-		u32 roots = 0;
-		for (u32 j = 0; j < joints.size(); ++j)
-		{
-			bool hasParent = false;
-			for (u32 p = 0; p < joints.size(); ++p)
-				hasParent = hasParent || isChildOf(joints[j], joints[p]);
-			roots += hasParent ? 0 : 1;
-		}
-		return roots;
-	}
+//! Reads bytes as the data of a skinned mesh archive entry.
+ISkinnedMesh* readSkinned(IrrlichtDevice* device, const std::vector<u8>& bytes, s32 size)
+{
+	CDravelDeserializer* reader = createReader(device, bytes);
+	ISkinnedMesh* mesh = reader->readSkinnedMesh(size);
+	reader->drop();
+	return mesh;
 }
+
+ISkinnedMesh* readSkinned(IrrlichtDevice* device, const std::vector<u8>& bytes)
+{
+	return readSkinned(device, bytes, (s32)bytes.size());
+}
+
+//! A skinned buffer record of vertexCount standard vertices and one triangle.
+void putSkinnedBuffer(CFixtureBytes& b, u32 vertexCount)
+{
+	b.open(15).box(-1, -1, -1, 1, 1, 1);
+	b.open(16).u16(0).u16(1).u16(2).close();
+	b.open(17);
+	for (u32 i = 0; i < vertexCount; ++i)
+		b.vec3((f32)i, 0, 0).vec3(0, 1, 0).u32(0xFFFFFFFF).f32(0).f32(0);
+	b.close();
+	b.close();
+}
+
+struct SWeightFixture
+{
+	u16 Buffer;
+	u32 Vertex;
+};
+
+//! A joint record with one rotation key and the given parent, attachments and weights.
+void putJoint(CFixtureBytes& b, const char* name, s32 parent,
+              std::initializer_list<u32> attached = {},
+              std::initializer_list<SWeightFixture> weights = {})
+{
+	core::matrix4 local;
+	local.setTranslation(core::vector3df(0, 1, 0));
+	b.open(33).str(name).matrix(local).matrix(core::matrix4()).i32(parent);
+	b.u32((u32)attached.size());
+	for (u32 a : attached)
+		b.u32(a);
+	b.u32(1).f32(0).vec3(0, 0, 0);                // position keys
+	b.u32(0);                                     // scale keys
+	b.u32(1).f32(10).f32(1).f32(0).f32(0).f32(0); // rotation key: frame, W X Y Z
+	b.u32((u32)weights.size());
+	for (const SWeightFixture& w : weights)
+		b.u16(w.Buffer).u32(w.Vertex).f32(0.5f);
+	b.close();
+}
+
+bool isChildOf(const ISkinnedMesh::SJoint* child, const ISkinnedMesh::SJoint* parent)
+{
+	for (u32 i = 0; i < parent->Children.size(); ++i)
+		if (parent->Children[i] == child)
+			return true;
+	return false;
+}
+
+//! The key stored at frame; the engine's finalize step adds keys at the animation's
+//! first and last frames, so keys are looked up by frame, not by position.
+template <class TKey>
+const TKey* keyAt(const core::array<TKey>& keys, f32 frame)
+{
+	for (u32 i = 0; i < keys.size(); ++i)
+		if (keys[i].frame == frame)
+			return &keys[i];
+	return 0;
+}
+
+u32 rootJointCount(ISkinnedMesh* mesh)
+{
+	const core::array<ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
+	u32 roots = 0;
+	for (u32 j = 0; j < joints.size(); ++j)
+	{
+		bool hasParent = false;
+		for (u32 p = 0; p < joints.size(); ++p)
+			hasParent = hasParent || isChildOf(joints[j], joints[p]);
+		roots += hasParent ? 0 : 1;
+	}
+	return roots;
+}
+} // namespace
 
 // A skinned mesh entry assembled field by field.
 TEST(SkinnedMeshRecord, ReadsHandAssembledEntry)
@@ -103,8 +104,8 @@ TEST(SkinnedMeshRecord, ReadsHandAssembledEntry)
 	CFixtureBytes b;
 	b.i32(0).f32(30.f);
 	putSkinnedBuffer(b, 3);
-	putJoint(b, "root", -1, {}, { { 0, 2 } });
-	putJoint(b, "child", 0, { 0 });
+	putJoint(b, "root", -1, {}, {{0, 2}});
+	putJoint(b, "child", 0, {0});
 	putJoint(b, "stray", 5);
 	b.open(99).u32(1).close();
 
@@ -146,9 +147,9 @@ TEST(SkinnedMeshRecord, RoundTripsThroughTheWriter)
 	buffer->VertexType = video::EVT_2TCOORDS;
 	for (u32 i = 0; i < 4; ++i)
 		buffer->Vertices_2TCoords.push_back(video::S3DVertex2TCoords(
-			core::vector3df((f32)i, 1.f, 2.f), core::vector3df(0, 0, 1), video::SColor(0xFF00FF00),
-			core::vector2df(0.1f * i, 0.2f), core::vector2df(0.3f, 0.4f * i)));
-	const u16 indices[] = { 0, 1, 2, 0, 2, 3 };
+		    core::vector3df((f32)i, 1.f, 2.f), core::vector3df(0, 0, 1), video::SColor(0xFF00FF00),
+		    core::vector2df(0.1f * i, 0.2f), core::vector2df(0.3f, 0.4f * i)));
+	const u16 indices[] = {0, 1, 2, 0, 2, 3};
 	for (u16 i : indices)
 		buffer->Indices.push_back(i);
 	buffer->Material.MaterialType = video::EMT_SOLID_2_LAYER;
@@ -195,7 +196,8 @@ TEST(SkinnedMeshRecord, RoundTripsThroughTheWriter)
 	scene::SSkinMeshBuffer* got = mesh->getMeshBuffers()[0];
 	ASSERT_EQ(video::EVT_2TCOORDS, got->VertexType);
 	ASSERT_EQ(4u, got->getVertexCount());
-	EXPECT_EQ(0, memcmp(buffer->getVertices(), got->getVertices(), 4 * sizeof(video::S3DVertex2TCoords)));
+	EXPECT_EQ(
+	    0, memcmp(buffer->getVertices(), got->getVertices(), 4 * sizeof(video::S3DVertex2TCoords)));
 	ASSERT_EQ(6u, got->getIndexCount());
 	EXPECT_EQ(3, got->getIndices()[5]);
 	EXPECT_EQ(video::EMT_SOLID_2_LAYER, got->Material.MaterialType);
@@ -247,7 +249,7 @@ TEST(SkinnedMeshRecord, RepairsReferencesToMissingBuffersAndVertices)
 		CFixtureBytes b;
 		b.i32(0).f32(25.f);
 		putSkinnedBuffer(b, 3);
-		putJoint(b, "j", -1, { 0, 4 }, { { 7, 1 }, { 0, 99 }, { 0, 2 } });
+		putJoint(b, "j", -1, {0, 4}, {{7, 1}, {0, 99}, {0, 2}});
 		ISkinnedMesh* mesh = readSkinned(device.get(), b.Bytes);
 		ISkinnedMesh::SJoint* joint = mesh->getAllJoints()[0];
 		ASSERT_EQ(1u, joint->AttachedMeshes.size());
@@ -264,7 +266,7 @@ TEST(SkinnedMeshRecord, RepairsReferencesToMissingBuffersAndVertices)
 		SCOPED_TRACE("weights and attachments in a mesh without buffers");
 		CFixtureBytes b;
 		b.i32(0).f32(25.f);
-		putJoint(b, "j", -1, { 0 }, { { 0, 0 }, { 3, 3 } });
+		putJoint(b, "j", -1, {0}, {{0, 0}, {3, 3}});
 		ISkinnedMesh* mesh = readSkinned(device.get(), b.Bytes);
 		ISkinnedMesh::SJoint* joint = mesh->getAllJoints()[0];
 		EXPECT_EQ(0u, joint->AttachedMeshes.size());
@@ -283,7 +285,7 @@ TEST(SkinnedMeshRecord, RepairsReferencesToMissingBuffersAndVertices)
 		b.open(16).u16(0).u16(1).u16(2).close();
 		b.close();
 		putSkinnedBuffer(b, 3);
-		putJoint(b, "j", -1, { 1 }, { { 1, 3 }, { 1, 2 }, { 2, 0 }, { 0, 0 } });
+		putJoint(b, "j", -1, {1}, {{1, 3}, {1, 2}, {2, 0}, {0, 0}});
 		ISkinnedMesh* mesh = readSkinned(device.get(), b.Bytes);
 		ASSERT_EQ(2u, mesh->getMeshBufferCount());
 		EXPECT_EQ(0u, mesh->getMeshBuffer(0)->getVertexCount());
@@ -316,7 +318,7 @@ TEST(SkinnedMeshRecord, DamagedEntriesAreReadSafely)
 		CFixtureBytes b;
 		b.i32(0).f32(25.f);
 		putSkinnedBuffer(b, 3);
-		for (s32 size : { -100, 0, 0x7FFFFFFF })
+		for (s32 size : {-100, 0, 0x7FFFFFFF})
 		{
 			ISkinnedMesh* mesh = readSkinned(device.get(), b.Bytes, size);
 			ASSERT_TRUE(mesh);
@@ -329,8 +331,8 @@ TEST(SkinnedMeshRecord, DamagedEntriesAreReadSafely)
 		CFixtureBytes b;
 		b.i32(0).f32(25.f);
 		putSkinnedBuffer(b, 3);
-		putJoint(b, "a", -1, { 0 }, { { 0, 1 } });
-		putJoint(b, "b", 0, {}, { { 0, 2 } });
+		putJoint(b, "a", -1, {0}, {{0, 1}});
+		putJoint(b, "b", 0, {}, {{0, 2}});
 		b.open(34).str("Walk").f32(0).f32(10).f32(0).close();
 		for (size_t length = 0; length <= b.Bytes.size(); ++length)
 		{
@@ -382,7 +384,8 @@ TEST(SkinnedMeshRecord, NeedsASceneManager)
 	CTestDevice device;
 	u8* copy = new u8[b.Bytes.size()];
 	memcpy(copy, b.Bytes.data(), b.Bytes.size());
-	io::IReadFile* file = device.get()->getFileSystem()->createMemoryReadFile(copy, (s32)b.Bytes.size(), "x", true);
+	io::IReadFile* file =
+	    device.get()->getFileSystem()->createMemoryReadFile(copy, (s32)b.Bytes.size(), "x", true);
 	CDravelDeserializer* reader = new CDravelDeserializer(file, 0, 0);
 	EXPECT_EQ(nullptr, reader->readSkinnedMesh((s32)b.Bytes.size()));
 	reader->drop();
@@ -407,11 +410,11 @@ TEST(SkinnedMeshRecord, KeysEndAsTheEngineLeavesThem)
 		std::vector<SKey> Keys;
 	};
 	const SCase cases[] = {
-		{ "runs of equal values", { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 2 }, { 5, 2 }, { 6, 2 }, { 7, 1 } } },
-		{ "frames that do not rise", { { 0, 1 }, { 5, 2 }, { 3, 3 }, { 4, 4 }, { 10, 5 }, { 10, 6 }, { 12, 7 } } },
-		{ "keys starting late, all at one frame", { { 4, 1 }, { 4, 2 }, { 4, 3 } } },
-		{ "an undefined frame", { { 0, 1 }, { nan, 2 }, { 2, 3 }, { 1, 4 }, { 3, 5 } } },
-		{ "an undefined value", { { 0, nan }, { 1, nan }, { 2, nan }, { 3, 1 } } },
+	    {"runs of equal values", {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 2}, {7, 1}}},
+	    {"frames that do not rise", {{0, 1}, {5, 2}, {3, 3}, {4, 4}, {10, 5}, {10, 6}, {12, 7}}},
+	    {"keys starting late, all at one frame", {{4, 1}, {4, 2}, {4, 3}}},
+	    {"an undefined frame", {{0, 1}, {nan, 2}, {2, 3}, {1, 4}, {3, 5}}},
+	    {"an undefined value", {{0, nan}, {1, nan}, {2, nan}, {3, 1}}},
 	};
 	for (const SCase& c : cases)
 	{
@@ -455,7 +458,8 @@ TEST(SkinnedMeshRecord, KeysEndAsTheEngineLeavesThem)
 		for (u32 i = 0; i < got->PositionKeys.size(); ++i)
 		{
 			EXPECT_TRUE(same(joint->PositionKeys[i].frame, got->PositionKeys[i].frame)) << i;
-			EXPECT_TRUE(same(joint->PositionKeys[i].position.X, got->PositionKeys[i].position.X)) << i;
+			EXPECT_TRUE(same(joint->PositionKeys[i].position.X, got->PositionKeys[i].position.X))
+			    << i;
 		}
 		ASSERT_EQ(joint->ScaleKeys.size(), got->ScaleKeys.size());
 		for (u32 i = 0; i < got->ScaleKeys.size(); ++i)
@@ -467,7 +471,8 @@ TEST(SkinnedMeshRecord, KeysEndAsTheEngineLeavesThem)
 		for (u32 i = 0; i < got->RotationKeys.size(); ++i)
 		{
 			EXPECT_TRUE(same(joint->RotationKeys[i].frame, got->RotationKeys[i].frame)) << i;
-			EXPECT_TRUE(same(joint->RotationKeys[i].rotation.X, got->RotationKeys[i].rotation.X)) << i;
+			EXPECT_TRUE(same(joint->RotationKeys[i].rotation.X, got->RotationKeys[i].rotation.X))
+			    << i;
 		}
 		EXPECT_EQ(direct->getFrameCount(), read->getFrameCount());
 		direct->drop();
@@ -485,7 +490,11 @@ TEST(SkinnedMeshRecord, KeepsTheFirst4096Joints)
 	b.i32(0).f32(25.f);
 	for (s32 i = 0; i < 4100; ++i)
 	{
-		b.open(33).str(i == 4095 ? "last" : "").matrix(core::matrix4()).matrix(core::matrix4()).i32(i % 2 ? i - 1 : -1);
+		b.open(33)
+		    .str(i == 4095 ? "last" : "")
+		    .matrix(core::matrix4())
+		    .matrix(core::matrix4())
+		    .i32(i % 2 ? i - 1 : -1);
 		b.u32(0).u32(0).u32(0).u32(0).u32(0);
 		b.close();
 	}

@@ -1,5 +1,5 @@
-#include "support/MeshTestSupport.h"
 #include "format/CDravelSerializer.h"
+#include "support/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,55 +7,55 @@ using namespace irr;
 
 namespace
 {
-	//! Reads the record at the start of bytes (a tag 14 record) as a static mesh.
-	scene::SMesh* readStaticMeshRecord(IrrlichtDevice* device, const std::vector<u8>& bytes)
-	{
-		CDravelDeserializer* reader = createReader(device, bytes);
-		reader->readTag();
-		scene::SMesh* mesh = reader->readStaticMesh();
-		reader->drop();
-		return mesh;
-	}
-
-	//! Reads one tag 15 record at the start of bytes as a mesh buffer.
-	scene::IMeshBuffer* readBufferRecord(IrrlichtDevice* device, const std::vector<u8>& bytes)
-	{
-		CDravelDeserializer* reader = createReader(device, bytes);
-		reader->readTag();
-		scene::IMeshBuffer* buffer = reader->readMeshBuffer();
-		reader->drop();
-		return buffer;
-	}
-
-	void putStandardVertex(CFixtureBytes& b, f32 x, f32 y, f32 z, u32 colour, f32 u, f32 v)
-	{
-		b.vec3(x, y, z).vec3(0.f, 1.f, 0.f).u32(colour).f32(u).f32(v);
-	}
-
-	void putIndices(CFixtureBytes& b, std::initializer_list<u16> indices)
-	{
-		b.open(16);
-		for (u16 i : indices)
-			b.u16(i);
-		b.close();
-	}
-
-	void putStandardVertices(CFixtureBytes& b, u32 count)
-	{
-		b.open(17);
-		for (u32 i = 0; i < count; ++i)
-			putStandardVertex(b, (f32)i, 0.f, 0.f, 0xFFFFFFFF, 0.f, 0.f);
-		b.close();
-	}
-
-	//! Every whole triangle of the buffer names existing vertices.
-	void expectIndicesInRange(const scene::IMeshBuffer* buffer)
-	{
-		ASSERT_EQ(0u, buffer->getIndexCount() % 3);
-		for (u32 i = 0; i < buffer->getIndexCount(); ++i)
-			ASSERT_LT(buffer->getIndices()[i], buffer->getVertexCount());
-	}
+//! Reads the record at the start of bytes (a tag 14 record) as a static mesh.
+scene::SMesh* readStaticMeshRecord(IrrlichtDevice* device, const std::vector<u8>& bytes)
+{
+	CDravelDeserializer* reader = createReader(device, bytes);
+	reader->readTag();
+	scene::SMesh* mesh = reader->readStaticMesh();
+	reader->drop();
+	return mesh;
 }
+
+//! Reads one tag 15 record at the start of bytes as a mesh buffer.
+scene::IMeshBuffer* readBufferRecord(IrrlichtDevice* device, const std::vector<u8>& bytes)
+{
+	CDravelDeserializer* reader = createReader(device, bytes);
+	reader->readTag();
+	scene::IMeshBuffer* buffer = reader->readMeshBuffer();
+	reader->drop();
+	return buffer;
+}
+
+void putStandardVertex(CFixtureBytes& b, f32 x, f32 y, f32 z, u32 colour, f32 u, f32 v)
+{
+	b.vec3(x, y, z).vec3(0.f, 1.f, 0.f).u32(colour).f32(u).f32(v);
+}
+
+void putIndices(CFixtureBytes& b, std::initializer_list<u16> indices)
+{
+	b.open(16);
+	for (u16 i : indices)
+		b.u16(i);
+	b.close();
+}
+
+void putStandardVertices(CFixtureBytes& b, u32 count)
+{
+	b.open(17);
+	for (u32 i = 0; i < count; ++i)
+		putStandardVertex(b, (f32)i, 0.f, 0.f, 0xFFFFFFFF, 0.f, 0.f);
+	b.close();
+}
+
+//! Every whole triangle of the buffer names existing vertices.
+void expectIndicesInRange(const scene::IMeshBuffer* buffer)
+{
+	ASSERT_EQ(0u, buffer->getIndexCount() % 3);
+	for (u32 i = 0; i < buffer->getIndexCount(); ++i)
+		ASSERT_LT(buffer->getIndices()[i], buffer->getVertexCount());
+}
+} // namespace
 
 // A static mesh assembled field by field: a tag 14 record holding one buffer with three
 // indices, three standard vertices and a material placed after the vertices.
@@ -99,40 +99,40 @@ TEST(StaticMeshRecord, ReadsHandAssembledRecord)
 
 namespace
 {
-	template <class TBuffer>
-	scene::IMeshBuffer* makeBuffer()
+template <class TBuffer>
+scene::IMeshBuffer* makeBuffer()
+{
+	TBuffer* buffer = new TBuffer();
+	buffer->Vertices.set_used(4);
+	u8* raw = reinterpret_cast<u8*>(buffer->Vertices.pointer());
+	for (u32 i = 0; i < 4 * sizeof(buffer->Vertices[0]) / sizeof(f32); ++i)
 	{
-		TBuffer* buffer = new TBuffer();
-		buffer->Vertices.set_used(4);
-		u8* raw = reinterpret_cast<u8*>(buffer->Vertices.pointer());
-		for (u32 i = 0; i < 4 * sizeof(buffer->Vertices[0]) / sizeof(f32); ++i)
-		{
-			const f32 value = 0.25f * (f32)i;
-			memcpy(raw + i * sizeof(f32), &value, sizeof(f32));
-		}
-		const u16 indices[] = { 0, 1, 2, 0, 2, 3 };
-		for (u16 i : indices)
-			buffer->Indices.push_back(i);
-		buffer->Material.MaterialType = video::EMT_LIGHTMAP;
-		buffer->Material.DiffuseColor = video::SColor(0xFF336699);
-		buffer->BoundingBox = core::aabbox3df(-5.f, -5.f, -5.f, 5.f, 5.f, 5.f);
-		return buffer;
+		const f32 value = 0.25f * (f32)i;
+		memcpy(raw + i * sizeof(f32), &value, sizeof(f32));
 	}
-
-	struct SVertexKindCase
-	{
-		const char* Name;
-		video::E_VERTEX_TYPE Type;
-		scene::IMeshBuffer* (*Make)();
-	};
+	const u16 indices[] = {0, 1, 2, 0, 2, 3};
+	for (u16 i : indices)
+		buffer->Indices.push_back(i);
+	buffer->Material.MaterialType = video::EMT_LIGHTMAP;
+	buffer->Material.DiffuseColor = video::SColor(0xFF336699);
+	buffer->BoundingBox = core::aabbox3df(-5.f, -5.f, -5.f, 5.f, 5.f, 5.f);
+	return buffer;
 }
+
+struct SVertexKindCase
+{
+	const char* Name;
+	video::E_VERTEX_TYPE Type;
+	scene::IMeshBuffer* (*Make)();
+};
+} // namespace
 
 TEST(StaticMeshRecord, RoundTripsEveryVertexKind)
 {
 	const SVertexKindCase cases[] = {
-		{ "standard", video::EVT_STANDARD, &makeBuffer<scene::SMeshBuffer> },
-		{ "two texture coordinates", video::EVT_2TCOORDS, &makeBuffer<scene::SMeshBufferLightMap> },
-		{ "tangents", video::EVT_TANGENTS, &makeBuffer<scene::SMeshBufferTangents> },
+	    {"standard", video::EVT_STANDARD, &makeBuffer<scene::SMeshBuffer>},
+	    {"two texture coordinates", video::EVT_2TCOORDS, &makeBuffer<scene::SMeshBufferLightMap>},
+	    {"tangents", video::EVT_TANGENTS, &makeBuffer<scene::SMeshBufferTangents>},
 	};
 	CTestDevice device;
 	for (const SVertexKindCase& c : cases)
@@ -159,7 +159,7 @@ TEST(StaticMeshRecord, RoundTripsEveryVertexKind)
 			ASSERT_EQ(c.Type, buffer->getVertexType());
 			ASSERT_EQ(4u, buffer->getVertexCount());
 			EXPECT_EQ(0, memcmp(sourceBuffer->getVertices(), buffer->getVertices(),
-				4 * video::getVertexPitchFromType(c.Type)));
+			                    4 * video::getVertexPitchFromType(c.Type)));
 			ASSERT_EQ(6u, buffer->getIndexCount());
 			EXPECT_EQ(0, memcmp(sourceBuffer->getIndices(), buffer->getIndices(), 6 * sizeof(u16)));
 			EXPECT_EQ(video::EMT_LIGHTMAP, buffer->getMaterial().MaterialType);
@@ -200,8 +200,8 @@ TEST(StaticMeshRecord, BufferEdgeCases)
 		SCOPED_TRACE("second index record and a second vertex kind are ignored");
 		CFixtureBytes b;
 		b.open(15).box(0, 0, 0, 1, 1, 1);
-		putIndices(b, { 0, 1, 2 });
-		putIndices(b, { 2, 1, 0, 0, 1, 2 });
+		putIndices(b, {0, 1, 2});
+		putIndices(b, {2, 1, 0, 0, 1, 2});
 		b.open(19);
 		for (u32 i = 0; i < 5 * 15; ++i)
 			b.f32(1.f);
@@ -270,10 +270,10 @@ TEST(StaticMeshRecord, DropsTrianglesThatNameMissingVertices)
 		std::vector<u16> Expected;
 	};
 	const SCase cases[] = {
-		{ "all valid", { 0, 1, 2, 2, 1, 0 }, { 0, 1, 2, 2, 1, 0 } },
-		{ "one triangle past the vertices", { 0, 1, 2, 0, 1, 9, 2, 1, 0 }, { 0, 1, 2, 2, 1, 0 } },
-		{ "partial last triangle", { 0, 1, 2, 1 }, { 0, 1, 2 } },
-		{ "every index past the vertices", { 3, 4, 5 }, {} },
+	    {"all valid", {0, 1, 2, 2, 1, 0}, {0, 1, 2, 2, 1, 0}},
+	    {"one triangle past the vertices", {0, 1, 2, 0, 1, 9, 2, 1, 0}, {0, 1, 2, 2, 1, 0}},
+	    {"partial last triangle", {0, 1, 2, 1}, {0, 1, 2}},
+	    {"every index past the vertices", {3, 4, 5}, {}},
 	};
 	CTestDevice device;
 	for (const SCase& c : cases)
@@ -311,7 +311,7 @@ TEST(StaticMeshRecord, OversizedRecordsYieldWhatIsPresent)
 		SCOPED_TRACE("vertex record claiming 4 GiB");
 		CFixtureBytes b;
 		b.header(15, 0xFFFFFFF0u).box(0, 0, 0, 1, 1, 1);
-		putIndices(b, { 0, 1, 0 });
+		putIndices(b, {0, 1, 0});
 		b.header(17, 0xFFFFFF00u);
 		putStandardVertex(b, 1, 2, 3, 0, 0, 0);
 		putStandardVertex(b, 4, 5, 6, 0, 0, 0);
@@ -345,7 +345,7 @@ TEST(StaticMeshRecord, EveryTruncationIsReadSafely)
 	{
 		b.open(15).box(0, 0, 0, 1, 1, 1);
 		b.header(11, 77).material(0, 0);
-		putIndices(b, { 0, 1, 2, 2, 1, 0 });
+		putIndices(b, {0, 1, 2, 2, 1, 0});
 		putStandardVertices(b, 3);
 		b.close();
 	}

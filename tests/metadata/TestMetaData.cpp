@@ -1,8 +1,8 @@
-#include "support/MeshTestSupport.h"
+#include "format/CDravelSerializer.h"
+#include "nodes/CDravelMeshSceneNode.h"
 #include "nodes/CDravelMetaDataContainer.h"
 #include "nodes/CDravelMetaDataEntryRoomMesh.h"
-#include "nodes/CDravelMeshSceneNode.h"
-#include "format/CDravelSerializer.h"
+#include "support/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,44 +10,44 @@ using namespace irr;
 
 namespace
 {
-	CDravelMetaDataEntryRoomMesh* asRoomMesh(IDravelMetaDataEntry* entry)
-	{
-		return dynamic_cast<CDravelMetaDataEntryRoomMesh*>(entry);
-	}
-
-	//! A room mesh entry payload with no textures.
-	void putRoomMesh(CFixtureBytes& b, s32 width, s32 height, std::initializer_list<u8> cells,
-		s32 mode, f32 value)
-	{
-		b.i32(0).i32(width).i32(height);
-		for (u8 cell : cells)
-			b.u8(cell);
-		for (int i = 0; i < 21; ++i)
-			b.str("");
-		b.i32(mode).str("").f32(value).vec3(1, 2, 3);
-	}
-
-	//! Reads bytes (a tag 31 record) into container.
-	void readMetaDataRecord(IrrlichtDevice* device, const std::vector<u8>& bytes,
-		CDravelMetaDataContainer& container)
-	{
-		CDravelDeserializer* reader = createReader(device, bytes);
-		reader->readTag();
-		container.readPayload(reader);
-		reader->drop();
-	}
-
-	//! Reads bytes (a tag 32 record: type, then payload) into entry.
-	void readEntryRecord(IrrlichtDevice* device, const std::vector<u8>& bytes,
-		CDravelMetaDataEntryRoomMesh* entry)
-	{
-		CDravelDeserializer* reader = createReader(device, bytes);
-		reader->readTag();
-		reader->readInt();
-		entry->readPayload(reader);
-		reader->drop();
-	}
+CDravelMetaDataEntryRoomMesh* asRoomMesh(IDravelMetaDataEntry* entry)
+{
+	return dynamic_cast<CDravelMetaDataEntryRoomMesh*>(entry);
 }
+
+//! A room mesh entry payload with no textures.
+void putRoomMesh(CFixtureBytes& b, s32 width, s32 height, std::initializer_list<u8> cells, s32 mode,
+                 f32 value)
+{
+	b.i32(0).i32(width).i32(height);
+	for (u8 cell : cells)
+		b.u8(cell);
+	for (int i = 0; i < 21; ++i)
+		b.str("");
+	b.i32(mode).str("").f32(value).vec3(1, 2, 3);
+}
+
+//! Reads bytes (a tag 31 record) into container.
+void readMetaDataRecord(IrrlichtDevice* device, const std::vector<u8>& bytes,
+                        CDravelMetaDataContainer& container)
+{
+	CDravelDeserializer* reader = createReader(device, bytes);
+	reader->readTag();
+	container.readPayload(reader);
+	reader->drop();
+}
+
+//! Reads bytes (a tag 32 record: type, then payload) into entry.
+void readEntryRecord(IrrlichtDevice* device, const std::vector<u8>& bytes,
+                     CDravelMetaDataEntryRoomMesh* entry)
+{
+	CDravelDeserializer* reader = createReader(device, bytes);
+	reader->readTag();
+	reader->readInt();
+	entry->readPayload(reader);
+	reader->drop();
+}
+} // namespace
 
 TEST(MetaDataContainer, EntryOperations)
 {
@@ -142,12 +142,12 @@ TEST(MetaDataContainer, ReadsEntriesInFileOrderAndSkipsUnknownOnes)
 	CFixtureBytes b;
 	b.open(31);
 	b.open(32).i32(0);
-	putRoomMesh(b, 3, 2, { 1, 2, 3, 4, 5, 6 }, 1, 2.5f);
+	putRoomMesh(b, 3, 2, {1, 2, 3, 4, 5, 6}, 1, 2.5f);
 	b.close();
 	b.open(32).i32(7).u32(0xFFFFFFFFu).close();
 	b.open(40).i32(0).close();
 	b.open(32).i32(0);
-	putRoomMesh(b, 1, 1, { 9 }, 5, 0.5f);
+	putRoomMesh(b, 1, 1, {9}, 5, 0.5f);
 	b.close();
 	b.close();
 
@@ -219,7 +219,8 @@ TEST(MetaDataContainer, RoundTripsThroughTheWriterWithTextures)
 TEST(RoomMeshEntry, CloneCopiesCellsAndSharesTextures)
 {
 	CTestDevice device;
-	video::ITexture* grass = device.get()->getVideoDriver()->addTexture(core::dimension2du(4, 4), "grass.png");
+	video::ITexture* grass =
+	    device.get()->getVideoDriver()->addTexture(core::dimension2du(4, 4), "grass.png");
 	CDravelMetaDataEntryRoomMesh* entry = new CDravelMetaDataEntryRoomMesh();
 	entry->setGridSize(2, 2);
 	entry->setCell(0, 1, 3);
@@ -261,12 +262,19 @@ TEST(RoomMeshEntry, GridBounds)
 	};
 	// Every case starts from a 1 x 1 grid holding 7 and mode 0; the payload stores mode 2.
 	const SCase cases[] = {
-		{ "new size", 2, 2, { 1, 2, 3, 4 }, 2, 2, 1, 2 },
-		{ "zero width keeps the grid", 0, 5, {}, 1, 1, 7, 2 },
-		{ "negative sizes keep the grid and step over the block", -2, -3, { 4, 5, 6, 7, 8, 9 }, 1, 1, 4, 2 },
-		{ "one negative size reads no block", -2, 3, {}, 1, 1, 7, 2 },
-		{ "block larger than the record", 100000, 100000, { 1, 2, 3 }, 1, 1, 7, 0 },
-		{ "product overflowing 32 bits", 65536, 65537, { 1 }, 1, 1, 7, 0 },
+	    {"new size", 2, 2, {1, 2, 3, 4}, 2, 2, 1, 2},
+	    {"zero width keeps the grid", 0, 5, {}, 1, 1, 7, 2},
+	    {"negative sizes keep the grid and step over the block",
+	     -2,
+	     -3,
+	     {4, 5, 6, 7, 8, 9},
+	     1,
+	     1,
+	     4,
+	     2},
+	    {"one negative size reads no block", -2, 3, {}, 1, 1, 7, 2},
+	    {"block larger than the record", 100000, 100000, {1, 2, 3}, 1, 1, 7, 0},
+	    {"product overflowing 32 bits", 65536, 65537, {1}, 1, 1, 7, 0},
 	};
 	for (const SCase& c : cases)
 	{

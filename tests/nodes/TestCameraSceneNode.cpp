@@ -1,6 +1,6 @@
 // The camera node: payload, aspect handling, property and engine sets, view, input, cloning.
-#include "nodes/CDravelCameraSceneNode.h"
 #include "NodeTestSupport.h"
+#include "nodes/CDravelCameraSceneNode.h"
 
 #include <cmath>
 
@@ -9,42 +9,42 @@ using namespace nodetest;
 
 namespace
 {
-	const f32 Tolerance = 0.000001f;
+const f32 Tolerance = 0.000001f;
 
-	class CameraNode : public ::testing::Test
+class CameraNode : public ::testing::Test
+{
+protected:
+	CDravelCameraSceneNode* add(const core::vector3df& position = core::vector3df(0, 0, 0))
 	{
-	protected:
-		CDravelCameraSceneNode* add(const core::vector3df& position = core::vector3df(0, 0, 0))
-		{
-			CDravelCameraSceneNode* camera = new CDravelCameraSceneNode(0, Device.smgr()->getRootSceneNode(),
-				Device.smgr(), 3, position);
-			camera->drop();
-			return camera;
-		}
-		io::IAttributes* properties(CDravelCameraSceneNode* camera)
-		{
-			io::IAttributes* a = Device.get()->getFileSystem()->createEmptyAttributes(Device.driver());
-			camera->serializeAttributes(a);
-			return a;
-		}
-		//! The 65-byte payload, assembled field by field.
-		std::vector<u8> payload(f32 aspect, bool active)
-		{
-			SBytes b;
-			b.u16v(10).u32v(65);
-			b.vec(-1, -2, -3).vec(1, 2, 3);  // box
-			b.vec(10, 0, 50);                // target
-			b.vec(0, 0, 1);                  // up vector
-			b.f32v(1.0f);                    // field of view
-			b.f32v(aspect);
-			b.f32v(0.5f).f32v(900.f);        // near, far
-			b.u8v(active ? 1 : 0);
-			b.u32v((u32)TrailingMarker);
-			return b.data;
-		}
-		CTestDevice Device; // 800 x 600
-	};
-}
+		CDravelCameraSceneNode* camera = new CDravelCameraSceneNode(
+		    0, Device.smgr()->getRootSceneNode(), Device.smgr(), 3, position);
+		camera->drop();
+		return camera;
+	}
+	io::IAttributes* properties(CDravelCameraSceneNode* camera)
+	{
+		io::IAttributes* a = Device.get()->getFileSystem()->createEmptyAttributes(Device.driver());
+		camera->serializeAttributes(a);
+		return a;
+	}
+	//! The 65-byte payload, assembled field by field.
+	std::vector<u8> payload(f32 aspect, bool active)
+	{
+		SBytes b;
+		b.u16v(10).u32v(65);
+		b.vec(-1, -2, -3).vec(1, 2, 3); // box
+		b.vec(10, 0, 50);               // target
+		b.vec(0, 0, 1);                 // up vector
+		b.f32v(1.0f);                   // field of view
+		b.f32v(aspect);
+		b.f32v(0.5f).f32v(900.f); // near, far
+		b.u8v(active ? 1 : 0);
+		b.u32v((u32)TrailingMarker);
+		return b.data;
+	}
+	CTestDevice Device; // 800 x 600
+};
+} // namespace
 
 TEST_F(CameraNode, Defaults)
 {
@@ -92,12 +92,17 @@ TEST_F(CameraNode, FixturePayloadWithAutomaticAspect)
 
 TEST_F(CameraNode, AspectPresetsAndFixedRatiosThroughPayloadAndProperties)
 {
-	struct SCase { f32 aspect; const char* literal; bool automaticAfterReadingBack; };
+	struct SCase
+	{
+		f32 aspect;
+		const char* literal;
+		bool automaticAfterReadingBack;
+	};
 	const SCase cases[] = {
-		{ 1.7777778f, "16:9", false },
-		{ 2.35f, "2.35:1", false },
-		{ 1.0f, "1:1", false },
-		{ 1.6f, "Auto (screen resolution)", true }, // no preset: written as automatic
+	    {1.7777778f, "16:9", false},
+	    {2.35f, "2.35:1", false},
+	    {1.0f, "1:1", false},
+	    {1.6f, "Auto (screen resolution)", true}, // no preset: written as automatic
 	};
 	for (const SCase& c : cases)
 	{
@@ -117,7 +122,8 @@ TEST_F(CameraNode, AspectPresetsAndFixedRatiosThroughPayloadAndProperties)
 		camera->deserializeAttributes(a);
 		a->drop();
 		EXPECT_EQ(c.automaticAfterReadingBack, camera->isAutomaticAspect());
-		EXPECT_FLOAT_EQ(c.automaticAfterReadingBack ? 1.3333334f : c.aspect, camera->getAspectRatio());
+		EXPECT_FLOAT_EQ(c.automaticAfterReadingBack ? 1.3333334f : c.aspect,
+		                camera->getAspectRatio());
 	}
 }
 
@@ -127,8 +133,9 @@ TEST_F(CameraNode, PropertyChangesTakeEffectAtOnce)
 	const core::matrix4 before = camera->getProjectionMatrix();
 
 	io::IAttributes* a = properties(camera);
-	const char* expected[] = { "Name", "Position", "Rotation", "Scale", "Visible", "Target", "UpVector",
-		"FieldOfView_Degrees", "AspectRatio", "NearPlane", "FarPlane", "Active" };
+	const char* expected[] = {"Name",        "Position",  "Rotation", "Scale",
+	                          "Visible",     "Target",    "UpVector", "FieldOfView_Degrees",
+	                          "AspectRatio", "NearPlane", "FarPlane", "Active"};
 	ASSERT_EQ(12u, a->getAttributeCount());
 	for (u32 i = 0; i < 12; ++i)
 		EXPECT_STREQ(expected[i], a->getAttributeName(i));
@@ -197,7 +204,8 @@ TEST_F(CameraNode, EngineSet)
 TEST_F(CameraNode, AutomaticAspectFollowsTheScreen)
 {
 	CTestDevice wide(video::EDT_NULL, core::dimension2d<u32>(1600, 900));
-	CDravelCameraSceneNode* camera = new CDravelCameraSceneNode(0, wide.smgr()->getRootSceneNode(), wide.smgr(), 1);
+	CDravelCameraSceneNode* camera =
+	    new CDravelCameraSceneNode(0, wide.smgr()->getRootSceneNode(), wide.smgr(), 1);
 	camera->drop();
 	EXPECT_NEAR(16.f / 9.f, camera->getAspectRatio(), Tolerance);
 
@@ -224,15 +232,19 @@ TEST_F(CameraNode, ViewMatrixAndFrustumFollowPositionAndTarget)
 	camera->getViewMatrix().transformVect(p);
 	EXPECT_NEAR(10.f, p.Z, 0.0001f);
 	EXPECT_NEAR(0.f, p.X, 0.0001f);
-	EXPECT_TRUE(camera->getViewFrustum()->getBoundingBox().isPointInside(core::vector3df(0, 0, 100)));
+	EXPECT_TRUE(
+	    camera->getViewFrustum()->getBoundingBox().isPointInside(core::vector3df(0, 0, 100)));
 	EXPECT_EQ(core::vector3df(0, 0, -10), camera->getViewFrustum()->cameraPosition);
 
 	// Degenerate setups still give a finite view: target on the position, up along the view.
-	struct SCase { core::vector3df target, up; };
+	struct SCase
+	{
+		core::vector3df target, up;
+	};
 	const SCase cases[] = {
-		{ core::vector3df(0, 0, -10), core::vector3df(0, 1, 0) },
-		{ core::vector3df(0, 10, -10), core::vector3df(0, 1, 0) },
-		{ core::vector3df(0, -10, -10), core::vector3df(0, 1, 0) },
+	    {core::vector3df(0, 0, -10), core::vector3df(0, 1, 0)},
+	    {core::vector3df(0, 10, -10), core::vector3df(0, 1, 0)},
+	    {core::vector3df(0, -10, -10), core::vector3df(0, 1, 0)},
 	};
 	for (const SCase& c : cases)
 	{
@@ -267,7 +279,7 @@ TEST_F(CameraNode, EventsGoToReceivingBehavioursUntilOneConsumes)
 	CRecordingBehaviour* first = new CRecordingBehaviour(true, false);
 	CRecordingBehaviour* consumer = new CRecordingBehaviour(true, true);
 	CRecordingBehaviour* last = new CRecordingBehaviour(true, true);
-	for (CRecordingBehaviour* b : { deaf, first, consumer, last })
+	for (CRecordingBehaviour* b : {deaf, first, consumer, last})
 		camera->addAnimator(b);
 
 	SEvent event;
@@ -285,7 +297,7 @@ TEST_F(CameraNode, EventsGoToReceivingBehavioursUntilOneConsumes)
 	camera->setInputReceiverEnabled(false);
 	EXPECT_FALSE(camera->OnEvent(event));
 	EXPECT_EQ(1, first->Offered);
-	for (CRecordingBehaviour* b : { deaf, first, consumer, last })
+	for (CRecordingBehaviour* b : {deaf, first, consumer, last})
 		b->drop();
 }
 

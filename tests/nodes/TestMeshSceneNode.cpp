@@ -1,50 +1,54 @@
 // The mesh node: payload, material regimes, attribute sets and cloning.
+#include "NodeTestSupport.h"
+#include "format/DravelNodeTypes.h"
 #include "nodes/CDravelMeshSceneNode.h"
 #include "nodes/IDravelMetaDataEntry.h"
-#include "format/DravelNodeTypes.h"
-#include "NodeTestSupport.h"
 
 using namespace irr;
 using namespace nodetest;
 
 namespace
 {
-	//! A mesh of `count` one-triangle buffers; buffer i has shininess i and the given type.
-	scene::SMesh* makeMesh(u32 count, video::E_MATERIAL_TYPE type = video::EMT_SOLID)
+//! A mesh of `count` one-triangle buffers; buffer i has shininess i and the given type.
+scene::SMesh* makeMesh(u32 count, video::E_MATERIAL_TYPE type = video::EMT_SOLID)
+{
+	scene::SMesh* mesh = new scene::SMesh();
+	for (u32 i = 0; i < count; ++i)
 	{
-		scene::SMesh* mesh = new scene::SMesh();
-		for (u32 i = 0; i < count; ++i)
-		{
-			scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
-			buffer->Vertices.push_back(video::S3DVertex(0, 0, 0, 0, 0, -1, video::SColor(255, 255, 255, 255), 0, 0));
-			buffer->Vertices.push_back(video::S3DVertex(1, 0, 0, 0, 0, -1, video::SColor(255, 255, 255, 255), 1, 0));
-			buffer->Vertices.push_back(video::S3DVertex(0, 1, (f32)i, 0, 0, -1, video::SColor(255, 255, 255, 255), 0, 1));
-			buffer->Indices.push_back(0);
-			buffer->Indices.push_back(1);
-			buffer->Indices.push_back(2);
-			buffer->Material.MaterialType = type;
-			buffer->Material.Shininess = (f32)i;
-			buffer->recalculateBoundingBox();
-			mesh->addMeshBuffer(buffer);
-			buffer->drop();
-		}
-		mesh->recalculateBoundingBox();
-		return mesh;
+		scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
+		buffer->Vertices.push_back(
+		    video::S3DVertex(0, 0, 0, 0, 0, -1, video::SColor(255, 255, 255, 255), 0, 0));
+		buffer->Vertices.push_back(
+		    video::S3DVertex(1, 0, 0, 0, 0, -1, video::SColor(255, 255, 255, 255), 1, 0));
+		buffer->Vertices.push_back(
+		    video::S3DVertex(0, 1, (f32)i, 0, 0, -1, video::SColor(255, 255, 255, 255), 0, 1));
+		buffer->Indices.push_back(0);
+		buffer->Indices.push_back(1);
+		buffer->Indices.push_back(2);
+		buffer->Material.MaterialType = type;
+		buffer->Material.Shininess = (f32)i;
+		buffer->recalculateBoundingBox();
+		mesh->addMeshBuffer(buffer);
+		buffer->drop();
 	}
-
-	class MeshNode : public ::testing::Test
-	{
-	protected:
-		CDravelMeshSceneNode* add(scene::IMesh* mesh = 0)
-		{
-			CDravelMeshSceneNode* node = new CDravelMeshSceneNode(0, Device.smgr()->getRootSceneNode(),
-				Device.smgr(), 7, core::vector3df(1, 2, 3), core::vector3df(0, 90, 0), core::vector3df(2, 2, 2), mesh);
-			node->drop();
-			return node;
-		}
-		CTestDevice Device;
-	};
+	mesh->recalculateBoundingBox();
+	return mesh;
 }
+
+class MeshNode : public ::testing::Test
+{
+protected:
+	CDravelMeshSceneNode* add(scene::IMesh* mesh = 0)
+	{
+		CDravelMeshSceneNode* node = new CDravelMeshSceneNode(
+		    0, Device.smgr()->getRootSceneNode(), Device.smgr(), 7, core::vector3df(1, 2, 3),
+		    core::vector3df(0, 90, 0), core::vector3df(2, 2, 2), mesh);
+		node->drop();
+		return node;
+	}
+	CTestDevice Device;
+};
+} // namespace
 
 TEST_F(MeshNode, DefaultsAndTypeCode)
 {
@@ -197,9 +201,11 @@ TEST_F(MeshNode, PropertySetRoundTripKeepsEngineState)
 	node->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
 	node->setDebugDataVisible(scene::EDS_BBOX);
 
-	io::IAttributes* attributes = Device.get()->getFileSystem()->createEmptyAttributes(Device.driver());
+	io::IAttributes* attributes =
+	    Device.get()->getFileSystem()->createEmptyAttributes(Device.driver());
 	node->serializeAttributes(attributes);
-	const char* expected[] = { "Name", "Position", "Rotation", "Scale", "Visible", "Collision", "OccludesLight" };
+	const char* expected[] = {"Name",    "Position",  "Rotation",     "Scale",
+	                          "Visible", "Collision", "OccludesLight"};
 	ASSERT_EQ(7u, attributes->getAttributeCount());
 	for (u32 i = 0; i < 7; ++i)
 		EXPECT_STREQ(expected[i], attributes->getAttributeName(i));
@@ -226,7 +232,8 @@ TEST_F(MeshNode, EngineSetNamesTheCachedMesh)
 	CDravelMeshSceneNode* node = add(mesh);
 	mesh->drop();
 
-	io::IAttributes* attributes = Device.get()->getFileSystem()->createEmptyAttributes(Device.driver());
+	io::IAttributes* attributes =
+	    Device.get()->getFileSystem()->createEmptyAttributes(Device.driver());
 	io::SAttributeReadWriteOptions options;
 	options.Flags = 8;
 	node->serializeAttributes(attributes, &options);

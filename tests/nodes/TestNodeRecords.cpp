@@ -1,11 +1,10 @@
 // The node family as the node record reader builds it: header values, material records
 // on an owned mesh, and a whole tree written by the document writer and read back.
+#include "NodeTestSupport.h"
+#include "format/DravelNodeTypes.h"
 #include "nodes/CDravelCameraSceneNode.h"
 #include "nodes/CDravelMeshSceneNode.h"
 #include "nodes/CDravelSkyBoxSceneNode.h"
-#include "format/DravelNodeTypes.h"
-#include "NodeTestSupport.h"
-#include "runtime/CDravelFactories.h"
 #include "runtime/CDravelFactories.h"
 
 using namespace irr;
@@ -13,70 +12,72 @@ using namespace nodetest;
 
 namespace
 {
-	scene::SMesh* makeOwnedMesh(u32 buffers)
+scene::SMesh* makeOwnedMesh(u32 buffers)
+{
+	scene::SMesh* mesh = new scene::SMesh();
+	for (u32 i = 0; i < buffers; ++i)
 	{
-		scene::SMesh* mesh = new scene::SMesh();
-		for (u32 i = 0; i < buffers; ++i)
-		{
-			scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
-			for (u32 v = 0; v < 3; ++v)
-				buffer->Vertices.push_back(video::S3DVertex((f32)v, (f32)(v == 2), (f32)i, 0, 0, -1,
-					video::SColor(255, 255, 255, 255), 0, 0));
-			for (u16 v = 0; v < 3; ++v)
-				buffer->Indices.push_back(v);
-			buffer->recalculateBoundingBox();
-			mesh->addMeshBuffer(buffer);
-			buffer->drop();
-		}
-		mesh->recalculateBoundingBox();
-		return mesh;
+		scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
+		for (u32 v = 0; v < 3; ++v)
+			buffer->Vertices.push_back(video::S3DVertex((f32)v, (f32)(v == 2), (f32)i, 0, 0, -1,
+			                                            video::SColor(255, 255, 255, 255), 0, 0));
+		for (u16 v = 0; v < 3; ++v)
+			buffer->Indices.push_back(v);
+		buffer->recalculateBoundingBox();
+		mesh->addMeshBuffer(buffer);
+		buffer->drop();
 	}
-
-	//! A node record (tag 9) with the given header, the node's payload and material records.
-	std::vector<u8> nodeRecord(scene::ESCENE_NODE_TYPE type, IDravelSerializationSupport* payload,
-		const core::vector3df& position, const std::vector<video::SMaterial>& materials)
-	{
-		CDravelSerializer w;
-		w.beginRecord(9);
-		w.writeUInt((u32)type);
-		w.writeInt(21);
-		w.writeString("node");
-		w.writeVector3(position);
-		w.writeVector3(core::vector3df(0, 45, 0));
-		w.writeVector3(core::vector3df(2, 2, 2));
-		w.writeBool(true);
-		w.writeInt(scene::EAC_FRUSTUM_BOX);
-		w.beginRecord(10);
-		payload->writePayload(&w);
-		w.endRecord();
-		for (const video::SMaterial& m : materials)
-		{
-			w.beginRecord(11);
-			w.writeMaterial(m);
-			w.endRecord();
-		}
-		w.endRecord();
-		w.writeInt(TrailingMarker);
-		return w.getBytes();
-	}
-
-	class NodeRecords : public ::testing::Test
-	{
-	protected:
-		//! Reads one node record below the scene manager's root.
-		scene::ISceneNode* readRecord(const std::vector<u8>& bytes)
-		{
-			CDravelDeserializer* reader = openReader(Device.get(), bytes);
-			EXPECT_EQ(9, reader->readTag());
-			reader->readNodeRecord(Device.smgr()->getRootSceneNode(), Device.smgr(), 1);
-			EXPECT_EQ(TrailingMarker, reader->readInt());
-			reader->drop();
-			const core::list<scene::ISceneNode*>& children = Device.smgr()->getRootSceneNode()->getChildren();
-			return children.empty() ? 0 : *children.getLast();
-		}
-		CTestDevice Device;
-	};
+	mesh->recalculateBoundingBox();
+	return mesh;
 }
+
+//! A node record (tag 9) with the given header, the node's payload and material records.
+std::vector<u8> nodeRecord(scene::ESCENE_NODE_TYPE type, IDravelSerializationSupport* payload,
+                           const core::vector3df& position,
+                           const std::vector<video::SMaterial>& materials)
+{
+	CDravelSerializer w;
+	w.beginRecord(9);
+	w.writeUInt((u32)type);
+	w.writeInt(21);
+	w.writeString("node");
+	w.writeVector3(position);
+	w.writeVector3(core::vector3df(0, 45, 0));
+	w.writeVector3(core::vector3df(2, 2, 2));
+	w.writeBool(true);
+	w.writeInt(scene::EAC_FRUSTUM_BOX);
+	w.beginRecord(10);
+	payload->writePayload(&w);
+	w.endRecord();
+	for (const video::SMaterial& m : materials)
+	{
+		w.beginRecord(11);
+		w.writeMaterial(m);
+		w.endRecord();
+	}
+	w.endRecord();
+	w.writeInt(TrailingMarker);
+	return w.getBytes();
+}
+
+class NodeRecords : public ::testing::Test
+{
+protected:
+	//! Reads one node record below the scene manager's root.
+	scene::ISceneNode* readRecord(const std::vector<u8>& bytes)
+	{
+		CDravelDeserializer* reader = openReader(Device.get(), bytes);
+		EXPECT_EQ(9, reader->readTag());
+		reader->readNodeRecord(Device.smgr()->getRootSceneNode(), Device.smgr(), 1);
+		EXPECT_EQ(TrailingMarker, reader->readInt());
+		reader->drop();
+		const core::list<scene::ISceneNode*>& children =
+		    Device.smgr()->getRootSceneNode()->getChildren();
+		return children.empty() ? 0 : *children.getLast();
+	}
+	CTestDevice Device;
+};
+} // namespace
 
 TEST_F(NodeRecords, MaterialRecordsGoIntoTheOwnedMeshBuffersAndExtraOnesAreConsumed)
 {
@@ -88,7 +89,8 @@ TEST_F(NodeRecords, MaterialRecordsGoIntoTheOwnedMeshBuffersAndExtraOnesAreConsu
 	std::vector<video::SMaterial> materials(3);
 	for (u32 i = 0; i < 3; ++i)
 		materials[i].Shininess = 10.f + i;
-	scene::ISceneNode* node = readRecord(nodeRecord(DravelNodeType::Mesh, &source, core::vector3df(1, 2, 3), materials));
+	scene::ISceneNode* node =
+	    readRecord(nodeRecord(DravelNodeType::Mesh, &source, core::vector3df(1, 2, 3), materials));
 
 	ASSERT_NE(nullptr, node);
 	ASSERT_EQ(DravelNodeType::Mesh, node->getType());
@@ -106,7 +108,8 @@ TEST_F(NodeRecords, MaterialRecordsGoIntoTheOwnedMeshBuffersAndExtraOnesAreConsu
 TEST_F(NodeRecords, SkyBoxRecordIgnoresItsHeaderPosition)
 {
 	CDravelSkyBoxSceneNode source(0, 0, Device.smgr(), 0);
-	scene::ISceneNode* node = readRecord(nodeRecord(DravelNodeType::SkyBox, &source, core::vector3df(500, 0, 0), {}));
+	scene::ISceneNode* node =
+	    readRecord(nodeRecord(DravelNodeType::SkyBox, &source, core::vector3df(500, 0, 0), {}));
 	ASSERT_NE(nullptr, node);
 	EXPECT_EQ(DravelNodeType::SkyBox, node->getType());
 	EXPECT_EQ(core::vector3df(0, 0, 0), node->getPosition());
@@ -118,21 +121,22 @@ TEST_F(NodeRecords, SkyBoxRecordIgnoresItsHeaderPosition)
 TEST_F(NodeRecords, TreeWrittenByTheDocumentWriterReadsBackTheSameNodes)
 {
 	scene::ISceneManager* from = Device.smgr()->createNewSceneManager();
-	CDravelMeshSceneNode* mesh = new CDravelMeshSceneNode(0, from->getRootSceneNode(), from, 5,
-		core::vector3df(1, 0, 0), core::vector3df(0, 30, 0), core::vector3df(1, 2, 1));
+	CDravelMeshSceneNode* mesh =
+	    new CDravelMeshSceneNode(0, from->getRootSceneNode(), from, 5, core::vector3df(1, 0, 0),
+	                             core::vector3df(0, 30, 0), core::vector3df(1, 2, 1));
 	scene::SMesh* geometry = makeOwnedMesh(3);
 	mesh->setOwnedMesh(geometry);
 	geometry->drop();
 	mesh->setCollision(false);
 	mesh->setName("floor");
 	mesh->getMaterial(2).Shininess = 7.f;
-	CDravelCameraSceneNode* camera = new CDravelCameraSceneNode(0, mesh, from, 6, core::vector3df(0, 5, -10),
-		core::vector3df(0, 0, 0));
+	CDravelCameraSceneNode* camera = new CDravelCameraSceneNode(
+	    0, mesh, from, 6, core::vector3df(0, 5, -10), core::vector3df(0, 0, 0));
 	camera->setActive(true);
 	camera->setAutomaticAspect(false);
 	camera->setAspectRatio(1.5f);
 	CDravelSkyBoxSceneNode* sky = new CDravelSkyBoxSceneNode(0, from->getRootSceneNode(), from, 7);
-	for (scene::ISceneNode* n : std::initializer_list<scene::ISceneNode*>{ mesh, camera, sky })
+	for (scene::ISceneNode* n : std::initializer_list<scene::ISceneNode*>{mesh, camera, sky})
 		n->drop();
 
 	CDravelSerializer writer;
@@ -148,9 +152,12 @@ TEST_F(NodeRecords, TreeWrittenByTheDocumentWriterReadsBackTheSameNodes)
 	reader->readNodeTree(to->getRootSceneNode(), to);
 	reader->drop();
 
-	CDravelMeshSceneNode* readMesh = static_cast<CDravelMeshSceneNode*>(to->getSceneNodeFromType(DravelNodeType::Mesh));
-	CDravelCameraSceneNode* readCamera = static_cast<CDravelCameraSceneNode*>(to->getSceneNodeFromType(DravelNodeType::Camera));
-	CDravelSkyBoxSceneNode* readSky = static_cast<CDravelSkyBoxSceneNode*>(to->getSceneNodeFromType(DravelNodeType::SkyBox));
+	CDravelMeshSceneNode* readMesh =
+	    static_cast<CDravelMeshSceneNode*>(to->getSceneNodeFromType(DravelNodeType::Mesh));
+	CDravelCameraSceneNode* readCamera =
+	    static_cast<CDravelCameraSceneNode*>(to->getSceneNodeFromType(DravelNodeType::Camera));
+	CDravelSkyBoxSceneNode* readSky =
+	    static_cast<CDravelSkyBoxSceneNode*>(to->getSceneNodeFromType(DravelNodeType::SkyBox));
 	ASSERT_NE(nullptr, readMesh);
 	ASSERT_NE(nullptr, readCamera);
 	ASSERT_NE(nullptr, readSky);

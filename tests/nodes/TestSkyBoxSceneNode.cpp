@@ -1,26 +1,26 @@
 // The sky box node: the cube it builds, payload, attribute sets, face choice and cloning.
+#include "NodeTestSupport.h"
 #include "nodes/CDravelSkyBoxSceneNode.h"
 #include "nodes/IDravelMetaDataEntry.h"
-#include "NodeTestSupport.h"
 
 using namespace irr;
 using namespace nodetest;
 
 namespace
 {
-	class SkyBoxNode : public ::testing::Test
+class SkyBoxNode : public ::testing::Test
+{
+protected:
+	CDravelSkyBoxSceneNode* add()
 	{
-	protected:
-		CDravelSkyBoxSceneNode* add()
-		{
-			CDravelSkyBoxSceneNode* node = new CDravelSkyBoxSceneNode(0, Device.smgr()->getRootSceneNode(),
-				Device.smgr(), 4);
-			node->drop();
-			return node;
-		}
-		CTestDevice Device;
-	};
-}
+		CDravelSkyBoxSceneNode* node =
+		    new CDravelSkyBoxSceneNode(0, Device.smgr()->getRootSceneNode(), Device.smgr(), 4);
+		node->drop();
+		return node;
+	}
+	CTestDevice Device;
+};
+} // namespace
 
 TEST_F(SkyBoxNode, BuildsSixUnlitFacesAroundTheOrigin)
 {
@@ -32,16 +32,21 @@ TEST_F(SkyBoxNode, BuildsSixUnlitFacesAroundTheOrigin)
 	ASSERT_EQ(6u, sky->getMaterialCount());
 
 	// Every face lies on one side of the cube: axis, side, and the normal pointing inwards.
-	struct SFace { int axis; f32 side; core::vector3df normal; };
-	const SFace faces[6] = {
-		{ 2, -1, core::vector3df(0, 0, 1) },  // front
-		{ 0, 1, core::vector3df(-1, 0, 0) },  // left
-		{ 2, 1, core::vector3df(0, 0, -1) },  // back
-		{ 0, -1, core::vector3df(1, 0, 0) },  // right
-		{ 1, 1, core::vector3df(0, -1, 0) },  // top
-		{ 1, -1, core::vector3df(0, 1, 0) },  // bottom
+	struct SFace
+	{
+		int axis;
+		f32 side;
+		core::vector3df normal;
 	};
-	const u16 indices[6] = { 0, 1, 2, 0, 2, 3 };
+	const SFace faces[6] = {
+	    {2, -1, core::vector3df(0, 0, 1)}, // front
+	    {0, 1, core::vector3df(-1, 0, 0)}, // left
+	    {2, 1, core::vector3df(0, 0, -1)}, // back
+	    {0, -1, core::vector3df(1, 0, 0)}, // right
+	    {1, 1, core::vector3df(0, -1, 0)}, // top
+	    {1, -1, core::vector3df(0, 1, 0)}, // bottom
+	};
+	const u16 indices[6] = {0, 1, 2, 0, 2, 3};
 	for (u32 f = 0; f < 6; ++f)
 	{
 		SCOPED_TRACE(f);
@@ -51,7 +56,7 @@ TEST_F(SkyBoxNode, BuildsSixUnlitFacesAroundTheOrigin)
 		const video::S3DVertex* v = (const video::S3DVertex*)buffer->getVertices();
 		for (u32 i = 0; i < 4; ++i)
 		{
-			const f32 coordinate[3] = { v[i].Pos.X, v[i].Pos.Y, v[i].Pos.Z };
+			const f32 coordinate[3] = {v[i].Pos.X, v[i].Pos.Y, v[i].Pos.Z};
 			EXPECT_EQ(faces[f].side, coordinate[faces[f].axis]);
 			EXPECT_EQ(faces[f].normal, v[i].Normal);
 			EXPECT_EQ(0xFFFFFFFFu, v[i].Color.color);
@@ -66,10 +71,12 @@ TEST_F(SkyBoxNode, BuildsSixUnlitFacesAroundTheOrigin)
 		EXPECT_EQ((u8)video::ETC_CLAMP_TO_EDGE, m.TextureLayer[0].TextureWrapV);
 	}
 	// Spot checks of the texture corners of the front and bottom faces.
-	const video::S3DVertex* front = (const video::S3DVertex*)sky->getMesh()->getMeshBuffer(0)->getVertices();
+	const video::S3DVertex* front =
+	    (const video::S3DVertex*)sky->getMesh()->getMeshBuffer(0)->getVertices();
 	EXPECT_EQ(core::vector3df(-1, -1, -1), front[0].Pos);
 	EXPECT_EQ(core::vector2df(1, 1), front[0].TCoords);
-	const video::S3DVertex* bottom = (const video::S3DVertex*)sky->getMesh()->getMeshBuffer(5)->getVertices();
+	const video::S3DVertex* bottom =
+	    (const video::S3DVertex*)sky->getMesh()->getMeshBuffer(5)->getVertices();
 	EXPECT_EQ(core::vector3df(1, -1, 1), bottom[0].Pos);
 	EXPECT_EQ(core::vector2df(0, 0), bottom[0].TCoords);
 }
@@ -77,7 +84,8 @@ TEST_F(SkyBoxNode, BuildsSixUnlitFacesAroundTheOrigin)
 TEST_F(SkyBoxNode, DocumentFacesReplaceTheCubeAndAreClampedToTheEdge)
 {
 	// A mesh node carrying a one-face mesh writes the same payload a sky box reads.
-	CDravelMeshSceneNode* writerNode = new CDravelMeshSceneNode(0, Device.smgr()->getRootSceneNode(), Device.smgr(), 1);
+	CDravelMeshSceneNode* writerNode =
+	    new CDravelMeshSceneNode(0, Device.smgr()->getRootSceneNode(), Device.smgr(), 1);
 	scene::SMesh* faces = CDravelSkyBoxSceneNode::createCubeMesh();
 	for (u32 i = 0; i < faces->getMeshBufferCount(); ++i)
 	{
@@ -104,7 +112,7 @@ TEST_F(SkyBoxNode, BothAttributeModesHoldTheBasePropertiesOnly)
 	sky->setAutomaticCulling(scene::EAC_BOX);
 	io::SAttributeReadWriteOptions engine;
 	engine.Flags = 8;
-	for (io::SAttributeReadWriteOptions* options : { (io::SAttributeReadWriteOptions*)0, &engine })
+	for (io::SAttributeReadWriteOptions* options : {(io::SAttributeReadWriteOptions*)0, &engine})
 	{
 		io::IAttributes* a = Device.get()->getFileSystem()->createEmptyAttributes(Device.driver());
 		sky->serializeAttributes(a, options);
@@ -122,18 +130,22 @@ TEST_F(SkyBoxNode, BothAttributeModesHoldTheBasePropertiesOnly)
 
 TEST_F(SkyBoxNode, OrthogonalFaceIsTheOneInTheLookingDirection)
 {
-	struct SCase { core::vector3df direction; CDravelSkyBoxSceneNode::EFace face; };
+	struct SCase
+	{
+		core::vector3df direction;
+		CDravelSkyBoxSceneNode::EFace face;
+	};
 	const SCase cases[] = {
-		{ core::vector3df(0, -1, 0), CDravelSkyBoxSceneNode::FACE_BOTTOM },
-		{ core::vector3df(0.2f, 1, 0.3f), CDravelSkyBoxSceneNode::FACE_TOP },
-		{ core::vector3df(1, 0, 1), CDravelSkyBoxSceneNode::FACE_LEFT },  // ties go to X
-		{ core::vector3df(-1, 0.5f, 0), CDravelSkyBoxSceneNode::FACE_RIGHT },
-		{ core::vector3df(0, 0, -1), CDravelSkyBoxSceneNode::FACE_FRONT },
-		{ core::vector3df(0.1f, 0, 1), CDravelSkyBoxSceneNode::FACE_BACK },
+	    {core::vector3df(0, -1, 0), CDravelSkyBoxSceneNode::FACE_BOTTOM},
+	    {core::vector3df(0.2f, 1, 0.3f), CDravelSkyBoxSceneNode::FACE_TOP},
+	    {core::vector3df(1, 0, 1), CDravelSkyBoxSceneNode::FACE_LEFT}, // ties go to X
+	    {core::vector3df(-1, 0.5f, 0), CDravelSkyBoxSceneNode::FACE_RIGHT},
+	    {core::vector3df(0, 0, -1), CDravelSkyBoxSceneNode::FACE_FRONT},
+	    {core::vector3df(0.1f, 0, 1), CDravelSkyBoxSceneNode::FACE_BACK},
 	};
 	for (const SCase& c : cases)
 		EXPECT_EQ(c.face, CDravelSkyBoxSceneNode::getFaceForDirection(c.direction))
-			<< c.direction.X << " " << c.direction.Y << " " << c.direction.Z;
+		    << c.direction.X << " " << c.direction.Y << " " << c.direction.Z;
 }
 
 TEST_F(SkyBoxNode, CloneDeepCopiesTheFacesButNotTheMetadata)

@@ -20,7 +20,7 @@ void withScripts(CTestPlatform& p)
 {
 	p.WithScriptEngine = true;
 }
-}
+} // namespace
 
 TEST(FrameLoop, DrawsAtMostOneFrameEvery16MillisecondsAndIdlesWhileInactive)
 {
@@ -37,15 +37,15 @@ TEST(FrameLoop, DrawsAtMostOneFrameEvery16MillisecondsAndIdlesWhileInactive)
 		CPlayer::E_LOOP_PASS Expected;
 	};
 	const Step steps[] = {
-		{ 1000, true, CPlayer::ELP_DREW },       // the loop starts one interval in the past
-		{ 1000, true, CPlayer::ELP_THROTTLED },
-		{ 1015, true, CPlayer::ELP_THROTTLED },
-		{ 1016, true, CPlayer::ELP_DREW },
-		{ 1040, false, CPlayer::ELP_IDLE },
-		{ 9000, false, CPlayer::ELP_IDLE },
-		{ 9000, true, CPlayer::ELP_DREW },       // back from idle: one frame, no catching up
-		{ 9001, true, CPlayer::ELP_THROTTLED },
-		{ 9016, true, CPlayer::ELP_DREW },
+	    {1000, true, CPlayer::ELP_DREW}, // the loop starts one interval in the past
+	    {1000, true, CPlayer::ELP_THROTTLED},
+	    {1015, true, CPlayer::ELP_THROTTLED},
+	    {1016, true, CPlayer::ELP_DREW},
+	    {1040, false, CPlayer::ELP_IDLE},
+	    {9000, false, CPlayer::ELP_IDLE},
+	    {9000, true, CPlayer::ELP_DREW}, // back from idle: one frame, no catching up
+	    {9001, true, CPlayer::ELP_THROTTLED},
+	    {9016, true, CPlayer::ELP_DREW},
 	};
 	u32 lastFrame = steps[0].Time - CPlayer::FrameInterval;
 	size_t drawn = 0;
@@ -70,7 +70,8 @@ TEST(FrameLoop, FrameFunctionRunsFlaggedAndItsSceneSwitchShowsNextFrame)
 	scene::ISceneManager* sceneA = player->getCurrentSceneManager();
 	scene::ISceneManager* drawnDuringCall = 0;
 	bool flagged = false;
-	run.Platform.Script->OnCall = [&](const char*) {
+	run.Platform.Script->OnCall = [&](const char*)
+	{
 		flagged = player->isInFrameCallback();
 		drawnDuringCall = player->getCurrentSceneManager();
 		player->switchToScene("b");
@@ -89,15 +90,15 @@ TEST(FrameLoop, RequestedCameraWaitsForItsSceneAndADrawnFrame)
 	CDocumentBuilder builder;
 	builder.addScene("a", 0xFF000000);
 	CDravel3DScene* b = builder.addScene("b", 0xFF000000);
-	CDravelCameraSceneNode* camera = new CDravelCameraSceneNode(0, b->getSceneManager()->getRootSceneNode(),
-		b->getSceneManager(), 42);
+	CDravelCameraSceneNode* camera = new CDravelCameraSceneNode(
+	    0, b->getSceneManager()->getRootSceneNode(), b->getSceneManager(), 42);
 	camera->drop();
 	builder.Document->setStartSceneIndex(0);
 	CPlayerRun run(publishBytes(builder.save(), publishedTrailer()));
 
 	CDravelScene* sceneB = run->getDocument()->getScene(1);
 	scene::ICameraSceneNode* requested =
-		static_cast<scene::ICameraSceneNode*>(sceneB->getSceneManager()->getSceneNodeFromId(42));
+	    static_cast<scene::ICameraSceneNode*>(sceneB->getSceneManager()->getSceneNodeFromId(42));
 	ASSERT_NE(nullptr, requested);
 
 	run->setActiveCamera(requested);
@@ -125,15 +126,15 @@ TEST(FramePicture, ClearColourIsTheStartScenesBackground)
 		video::SColor Expected;
 	};
 	const Case cases[] = {
-		{ "start scene", true, 0, video::SColor(0xFF336699) },
-		{ "after a switch still the start scene's", true, "b", video::SColor(0xFF336699) },
-		{ "no document: opaque black", false, 0, video::SColor(0xFF000000) },
+	    {"start scene", true, 0, video::SColor(0xFF336699)},
+	    {"after a switch still the start scene's", true, "b", video::SColor(0xFF336699)},
+	    {"no document: opaque black", false, 0, video::SColor(0xFF000000)},
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
-		CPlayerRun run(c.WithDocument ? twoScenes(0xFF336699, 0xFFCC2211) : Bytes(100, 0), false, false, 0,
-			[](CTestPlatform& p) { p.StandIn = video::EDT_BURNINGSVIDEO; });
+		CPlayerRun run(c.WithDocument ? twoScenes(0xFF336699, 0xFFCC2211) : Bytes(100, 0), false,
+		               false, 0, [](CTestPlatform& p) { p.StandIn = video::EDT_BURNINGSVIDEO; });
 		ASSERT_NE(nullptr, run->getDevice());
 		if (c.SwitchTo)
 			run->switchToScene(c.SwitchTo);
@@ -150,10 +151,12 @@ TEST(FramePicture, LoadingScreenShowsCentredWhiteTextOnBlack)
 {
 	if (!getenv("DISPLAY"))
 		GTEST_SKIP() << "needs a display";
-	CPlayerRun run(Bytes(100, 0), false, false, 0, [](CTestPlatform& p) {
-		p.StandIn = video::EDT_BURNINGSVIDEO;
-		p.KeepLoadingScreen = true;
-	});
+	CPlayerRun run(Bytes(100, 0), false, false, 0,
+	               [](CTestPlatform& p)
+	               {
+		               p.StandIn = video::EDT_BURNINGSVIDEO;
+		               p.KeepLoadingScreen = true;
+	               });
 	video::IImage* shot = run.Platform.LoadingScreen;
 	ASSERT_NE(nullptr, shot);
 	// The built-in font draws the 25 characters about 90 pixels wide and 10 high.
@@ -192,13 +195,11 @@ TEST(FrameLoop, InactiveWindowDrawsTheFirstFrameOnceWithoutTheFrameFunction)
 		size_t FrameFunctionCalls;
 	};
 	const Step steps[] = {
-		{ 1000, false, CPlayer::ELP_FIRST_FRAME, 0 }, // never active: the start scene once
-		{ 1100, false, CPlayer::ELP_IDLE, 0 },
-		{ 5000, false, CPlayer::ELP_IDLE, 0 },
-		{ 5000, true, CPlayer::ELP_DREW, 1 },         // activated: the usual pacing, with the script
-		{ 5010, true, CPlayer::ELP_THROTTLED, 1 },
-		{ 5016, true, CPlayer::ELP_DREW, 2 },
-		{ 5020, false, CPlayer::ELP_IDLE, 2 },
+	    {1000, false, CPlayer::ELP_FIRST_FRAME, 0}, // never active: the start scene once
+	    {1100, false, CPlayer::ELP_IDLE, 0},        {5000, false, CPlayer::ELP_IDLE, 0},
+	    {5000, true, CPlayer::ELP_DREW, 1}, // activated: the usual pacing, with the script
+	    {5010, true, CPlayer::ELP_THROTTLED, 1},    {5016, true, CPlayer::ELP_DREW, 2},
+	    {5020, false, CPlayer::ELP_IDLE, 2},
 	};
 	u32 lastFrame = steps[0].Time - CPlayer::FrameInterval;
 	for (const Step& step : steps)
@@ -214,7 +215,7 @@ TEST(FramePicture, InactiveWindowShowsTheStartSceneInsteadOfTheLoadingScreen)
 	if (!getenv("DISPLAY"))
 		GTEST_SKIP() << "needs a display";
 	CPlayerRun run(twoScenes(0xFF336699, 0xFFCC2211), false, false, 0,
-		[](CTestPlatform& p) { p.StandIn = video::EDT_BURNINGSVIDEO; });
+	               [](CTestPlatform& p) { p.StandIn = video::EDT_BURNINGSVIDEO; });
 	ASSERT_NE(nullptr, run->getDevice());
 	u32 lastFrame = 0;
 	EXPECT_EQ(CPlayer::ELP_FIRST_FRAME, run->runPass(lastFrame, false));

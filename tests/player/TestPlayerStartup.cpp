@@ -1,10 +1,10 @@
 #include "support/PlayerTestSupport.h"
 
 #include "CCommandLine.h"
-#include "document/CDravelScene.h"
 #include "CPlayerWindow.h"
-#include "support/ProcessSupport.h"
+#include "document/CDravelScene.h"
 #include "services/StagehandServices.h"
+#include "support/ProcessSupport.h"
 
 #include <algorithm>
 
@@ -20,17 +20,17 @@ TEST(CommandLine, ArgumentsAreMatchedExactlyAndLaterScriptsWin)
 		const char* Script;
 	};
 	const Case cases[] = {
-		{ {}, false, false, 0 },
-		{ { "-debug" }, true, false, 0 },
-		{ { "-windowed", "-windowed" }, false, true, 0 },
-		{ { "-Debug", "-WINDOWED", "debug", "--debug" }, false, false, 0 },
-		{ { "-script:a.nut", "-script:b.nut" }, false, false, "b.nut" },
-		{ { "-script:a.nut", "-script:" }, false, false, 0 },
-		{ { "-script:dir/x y.nut", "-debug", "other" }, true, false, "dir/x y.nut" },
+	    {{}, false, false, 0},
+	    {{"-debug"}, true, false, 0},
+	    {{"-windowed", "-windowed"}, false, true, 0},
+	    {{"-Debug", "-WINDOWED", "debug", "--debug"}, false, false, 0},
+	    {{"-script:a.nut", "-script:b.nut"}, false, false, "b.nut"},
+	    {{"-script:a.nut", "-script:"}, false, false, 0},
+	    {{"-script:dir/x y.nut", "-debug", "other"}, true, false, "dir/x y.nut"},
 	};
 	for (const Case& c : cases)
 	{
-		std::vector<const char*> argv = { "tenvara-player" };
+		std::vector<const char*> argv = {"tenvara-player"};
 		argv.insert(argv.end(), c.Args.begin(), c.Args.end());
 		CCommandLine line;
 		line.parse((int)argv.size(), argv.data());
@@ -53,9 +53,9 @@ TEST(PlayerTrailer, EncodesLittleEndianAtFixedOffsets)
 	t.Reserved3[15] = 7;
 	u8 raw[48];
 	CPlayerTrailer::encode(t, raw);
-	const u8 expectedHead[] = { 0x76, 0x98, 0x34, 0x12, 0x04, 0x03, 0x02, 0x01, 0x0D, 0x0C, 0x0B, 0x0A,
-		0x20, 0x03, 0, 0, 0xE0, 0x01, 0, 0, 0xEF, 0xBE, 0xAD, 0xDE,
-		0, 2, 0, 0, 16, 16, 0, 0xFF };
+	const u8 expectedHead[] = {0x76, 0x98, 0x34, 0x12, 0x04, 0x03, 0x02, 0x01, 0x0D, 0x0C, 0x0B,
+	                           0x0A, 0x20, 0x03, 0,    0,    0xE0, 0x01, 0,    0,    0xEF, 0xBE,
+	                           0xAD, 0xDE, 0,    2,    0,    0,    16,   16,   0,    0xFF};
 	EXPECT_EQ(0, memcmp(expectedHead, raw, sizeof(expectedHead)));
 	EXPECT_EQ(7, raw[47]);
 	const SPlayerTrailer back = CPlayerTrailer::decode(raw);
@@ -87,12 +87,12 @@ TEST(PlayerTrailer, InvalidTrailersFallBackToDefaultsAndLoadNothing)
 		bool Valid;
 	};
 	const Case cases[] = {
-		{ "no trailer", Bytes(4000, 0x90), false },
-		{ "wrong magic", wrongMagic, false },
-		{ "shorter than a trailer", Bytes(47, 0x12), false },
-		{ "empty file", Bytes(), false },
-		{ "valid", publishBytes(document, custom), true },
-		{ "reserved bytes hold anything", publishBytes(document, junkReserved), true },
+	    {"no trailer", Bytes(4000, 0x90), false},
+	    {"wrong magic", wrongMagic, false},
+	    {"shorter than a trailer", Bytes(47, 0x12), false},
+	    {"empty file", Bytes(), false},
+	    {"valid", publishBytes(document, custom), true},
+	    {"reserved bytes hold anything", publishBytes(document, junkReserved), true},
 	};
 	for (const Case& c : cases)
 	{
@@ -160,10 +160,10 @@ TEST(PlayerStartup, WindowSidesOfZeroOrLessTakeTheDefault)
 		core::dimension2du Expected;
 	};
 	const Case cases[] = {
-		{ 0, 0, core::dimension2du(640, 480) },
-		{ -5, 300, core::dimension2du(640, 300) },
-		{ 320, 0, core::dimension2du(320, 480) },
-		{ 1, 1, core::dimension2du(1, 1) },
+	    {0, 0, core::dimension2du(640, 480)},
+	    {-5, 300, core::dimension2du(640, 300)},
+	    {320, 0, core::dimension2du(320, 480)},
+	    {1, 1, core::dimension2du(1, 1)},
 	};
 	for (const Case& c : cases)
 	{
@@ -197,18 +197,30 @@ TEST(PlayerStartup, DriverFallbackWalksThreePassesOfDirect3D8ThenOpenGL)
 		bool HasDevice;
 	};
 	const Case cases[] = {
-		{ "trailer driver works", [](D d) { return d == video::EDT_DIRECT3D9; },
-			{ { video::EDT_DIRECT3D9, true, true } }, true },
-		{ "Direct3D 8 in pass 1 keeps fullscreen and stencil", [](D d) { return d == video::EDT_DIRECT3D8; },
-			{ { video::EDT_DIRECT3D9, true, true }, { video::EDT_DIRECT3D8, true, true } }, true },
-		{ "Linux: OpenGL in pass 1", [](D d) { return d == video::EDT_OPENGL; },
-			{ { video::EDT_DIRECT3D9, true, true }, { video::EDT_DIRECT3D8, true, true },
-				{ video::EDT_OPENGL, true, true } }, true },
-		{ "nothing works: seven attempts", [](D) { return false; },
-			{ { video::EDT_DIRECT3D9, true, true }, { video::EDT_DIRECT3D8, true, true },
-				{ video::EDT_OPENGL, true, true }, { video::EDT_DIRECT3D8, false, true },
-				{ video::EDT_OPENGL, false, true }, { video::EDT_DIRECT3D8, false, false },
-				{ video::EDT_OPENGL, false, false } }, false },
+	    {"trailer driver works",
+	     [](D d) { return d == video::EDT_DIRECT3D9; },
+	     {{video::EDT_DIRECT3D9, true, true}},
+	     true},
+	    {"Direct3D 8 in pass 1 keeps fullscreen and stencil",
+	     [](D d) { return d == video::EDT_DIRECT3D8; },
+	     {{video::EDT_DIRECT3D9, true, true}, {video::EDT_DIRECT3D8, true, true}},
+	     true},
+	    {"Linux: OpenGL in pass 1",
+	     [](D d) { return d == video::EDT_OPENGL; },
+	     {{video::EDT_DIRECT3D9, true, true},
+	      {video::EDT_DIRECT3D8, true, true},
+	      {video::EDT_OPENGL, true, true}},
+	     true},
+	    {"nothing works: seven attempts",
+	     [](D) { return false; },
+	     {{video::EDT_DIRECT3D9, true, true},
+	      {video::EDT_DIRECT3D8, true, true},
+	      {video::EDT_OPENGL, true, true},
+	      {video::EDT_DIRECT3D8, false, true},
+	      {video::EDT_OPENGL, false, true},
+	      {video::EDT_DIRECT3D8, false, false},
+	      {video::EDT_OPENGL, false, false}},
+	     false},
 	};
 	for (const Case& c : cases)
 	{
@@ -218,8 +230,10 @@ TEST(PlayerStartup, DriverFallbackWalksThreePassesOfDirect3D8ThenOpenGL)
 		for (size_t i = 0; i < c.Expected.size(); ++i)
 		{
 			EXPECT_EQ(c.Expected[i].Driver, run.Platform.Attempts[i].DriverType) << "attempt " << i;
-			EXPECT_EQ(c.Expected[i].Fullscreen, run.Platform.Attempts[i].Fullscreen) << "attempt " << i;
-			EXPECT_EQ(c.Expected[i].Stencil, run.Platform.Attempts[i].Stencilbuffer) << "attempt " << i;
+			EXPECT_EQ(c.Expected[i].Fullscreen, run.Platform.Attempts[i].Fullscreen)
+			    << "attempt " << i;
+			EXPECT_EQ(c.Expected[i].Stencil, run.Platform.Attempts[i].Stencilbuffer)
+			    << "attempt " << i;
 		}
 		EXPECT_EQ(c.HasDevice, run->getDevice() != nullptr);
 		if (!c.HasDevice)
@@ -252,10 +266,10 @@ TEST(PlayerStartup, CaptionAtEachStep)
 	};
 	const std::string testing = " - Testing. Press ESCAPE to close";
 	const Case cases[] = {
-		{ "document caption", 0, true, "My World" + testing },
-		{ "older version still shows it", "0219", true, "My World" + testing },
-		{ "newer version is refused", "0221", true, testing },
-		{ "no document", 0, false, testing },
+	    {"document caption", 0, true, "My World" + testing},
+	    {"older version still shows it", "0219", true, "My World" + testing},
+	    {"newer version is refused", "0221", true, testing},
+	    {"no document", 0, false, testing},
 	};
 	for (const Case& c : cases)
 	{
@@ -272,7 +286,8 @@ TEST(PlayerStartup, CaptionAtEachStep)
 		EXPECT_EQ(c.Published && !refused, run->getCurrentSceneManager() != nullptr);
 
 		run->setCloseOnEscape(false);
-		EXPECT_EQ(c.Final.substr(0, c.Final.size() - testing.size()), narrow(run->getWindowCaption().c_str()));
+		EXPECT_EQ(c.Final.substr(0, c.Final.size() - testing.size()),
+		          narrow(run->getWindowCaption().c_str()));
 	}
 }
 
@@ -294,8 +309,8 @@ TEST(DebugConsole, ExistsOnlyWithDebugAndSitsTopRight)
 		core::rect<s32> Expected;
 	};
 	const Case cases[] = {
-		{ 640, 480, core::rect<s32>(240, 0, 640, 100) },
-		{ 300, 80, core::rect<s32>(0, 0, 300, 80) },
+	    {640, 480, core::rect<s32>(240, 0, 640, 100)},
+	    {300, 80, core::rect<s32>(0, 0, 300, 80)},
 	};
 	for (const Case& c : cases)
 	{
@@ -354,20 +369,23 @@ TEST(PlayerStartup, CommandLineScriptReplacesTheDocumentScript)
 		bool Warning;
 	};
 	const Case cases[] = {
-		{ "none", 0, "execute:print(\"document\")", false },
-		{ "file", script.Path.c_str(), "execute:print(\"file\")", false },
-		{ "empty file keeps the document's", empty.Path.c_str(), "execute:print(\"document\")", false },
-		{ "missing file warns", missing.c_str(), "execute:print(\"document\")", true },
+	    {"none", 0, "execute:print(\"document\")", false},
+	    {"file", script.Path.c_str(), "execute:print(\"file\")", false},
+	    {"empty file keeps the document's", empty.Path.c_str(), "execute:print(\"document\")",
+	     false},
+	    {"missing file warns", missing.c_str(), "execute:print(\"document\")", true},
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
-		CPlayerRun run(exe, true, false, c.Script, [](CTestPlatform& p) { p.WithScriptEngine = true; });
+		CPlayerRun run(exe, true, false, c.Script,
+		               [](CTestPlatform& p) { p.WithScriptEngine = true; });
 		ASSERT_NE(nullptr, run.Platform.Script);
-		EXPECT_EQ(std::vector<std::string>{ c.Executed }, run.Platform.Script->Calls);
+		EXPECT_EQ(std::vector<std::string>{c.Executed}, run.Platform.Script->Calls);
 		const std::vector<std::string> lines = run.consoleLines();
-		const bool warned = std::find(lines.begin(), lines.end(),
-			"Warning: could not open script file " + missing) != lines.end();
+		const bool warned =
+		    std::find(lines.begin(), lines.end(),
+		              "Warning: could not open script file " + missing) != lines.end();
 		EXPECT_EQ(c.Warning, warned);
 	}
 }
@@ -382,7 +400,7 @@ TEST(PlayerStartup, DocumentWithoutStartSceneStartsNone)
 	EXPECT_EQ(nullptr, run->getCurrentSceneManager());
 	EXPECT_EQ(run->getDocument(), irr::stagehand::getStagehandServices()->getDocument());
 	EXPECT_EQ(static_cast<ITNControlInterface*>(run.Player),
-		irr::stagehand::getStagehandServices()->getControlInterface());
+	          irr::stagehand::getStagehandServices()->getControlInterface());
 }
 
 TEST(PlayerStartup, DocumentForTheNullDriverCreatesNoDeviceAndSaysSo)
@@ -404,21 +422,23 @@ TEST(PlayerStartup, SoftwareWindowGetsTheUtf8TitleAndClassHintAndNoticesItsDestr
 	if (!getenv("DISPLAY"))
 		GTEST_SKIP() << "needs a display";
 	CDocumentBuilder builder;
-	builder.setCaption("Caf\xE9 \xFC" "ber");
+	builder.setCaption("Caf\xE9 \xFC"
+	                   "ber");
 	builder.addScene("start", video::SColor(0xFF000000));
 	builder.Document->setStartSceneIndex(0);
 	// The test process keeps the C locale, in which the engine cannot set such a title.
 	CPlayerRun run(publishBytes(builder.save(), publishedTrailer()), false, false, 0,
-		[](CTestPlatform& p) { p.StandIn = video::EDT_BURNINGSVIDEO; });
+	               [](CTestPlatform& p) { p.StandIn = video::EDT_BURNINGSVIDEO; });
 	ASSERT_NE(nullptr, run->getPlayerWindow());
 	const std::string window = std::to_string(run->getPlayerWindow()->getWindow());
 	ASSERT_NE("0", window);
 	EXPECT_FALSE(run->getPlayerWindow()->isGone());
 
-	const SCommandResult properties = runCommand("LC_ALL=C.UTF-8 xprop -id " + window + " _NET_WM_NAME WM_CLASS");
-	EXPECT_NE(std::string::npos,
-		properties.Output.find("\"Caf\xC3\xA9 \xC3\xBC" "ber - Testing. Press ESCAPE to close\""))
-		<< properties.Output;
+	const SCommandResult properties =
+	    runCommand("LC_ALL=C.UTF-8 xprop -id " + window + " _NET_WM_NAME WM_CLASS");
+	EXPECT_NE(std::string::npos, properties.Output.find("\"Caf\xC3\xA9 \xC3\xBC"
+	                                                    "ber - Testing. Press ESCAPE to close\""))
+	    << properties.Output;
 	EXPECT_NE(std::string::npos, properties.Output.find(", \"Tenvara\"")) << properties.Output;
 
 	// Destroyed from outside: the player notices, and requests to the window are silent.

@@ -38,7 +38,8 @@ Bytes threeScenes()
 	scene::ISceneManager* smgr = room->getSceneManager();
 	for (s32 id = 1; id <= 2; ++id)
 	{
-		CDravelCameraSceneNode* camera = new CDravelCameraSceneNode(0, smgr->getRootSceneNode(), smgr, id);
+		CDravelCameraSceneNode* camera =
+		    new CDravelCameraSceneNode(0, smgr->getRootSceneNode(), smgr, id);
 		camera->setActive(id == 2);
 		camera->drop();
 	}
@@ -46,7 +47,7 @@ Bytes threeScenes()
 	builder.Document->setStartSceneIndex(0);
 	return publishBytes(builder.save(), publishedTrailer());
 }
-}
+} // namespace
 
 TEST(SceneStart, SceneWithoutActiveCameraGetsFirstPersonCameraAtTheDefaultView)
 {
@@ -60,7 +61,7 @@ TEST(SceneStart, SceneWithoutActiveCameraGetsFirstPersonCameraAtTheDefaultView)
 	EXPECT_TRUE(camera->getTarget().equals(core::vector3df(4, 2, 3)));
 	ASSERT_EQ(1u, camera->getAnimators().size());
 	scene::ISceneNodeAnimatorCameraFPS* fps =
-		static_cast<scene::ISceneNodeAnimatorCameraFPS*>(*camera->getAnimators().begin());
+	    static_cast<scene::ISceneNodeAnimatorCameraFPS*>(*camera->getAnimators().begin());
 	EXPECT_EQ(scene::ESNAT_CAMERA_FPS, fps->getType());
 	EXPECT_FLOAT_EQ(0.5f, fps->getMoveSpeed());
 	EXPECT_FLOAT_EQ(300.f, fps->getRotateSpeed());
@@ -118,8 +119,9 @@ TEST(SceneStart, UnknownOrNullSceneNameKeepsTheCurrentScene)
 	const std::vector<std::string> lines = run.consoleLines();
 	EXPECT_EQ("The scene does not exist: World", lines.back());
 	EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
-					 [](const std::string& line) { return line.find("The scene does not exist") == 0; }))
-		<< "a null name prints nothing";
+	                           [](const std::string& line)
+	                           { return line.find("The scene does not exist") == 0; }))
+	    << "a null name prints nothing";
 }
 
 TEST(Variables, NamesMatchIgnoringTheCaseOfAsciiLettersOnly)
@@ -137,8 +139,8 @@ TEST(Variables, NamesMatchIgnoringTheCaseOfAsciiLettersOnly)
 		bool Same;
 	};
 	const Case cases[] = {
-		{ "score", true }, { "SCORE", true }, { "Score", true },
-		{ "Scores", false }, { "Scor", false }, { "", false },
+	    {"score", true},   {"SCORE", true}, {"Score", true},
+	    {"Scores", false}, {"Scor", false}, {"", false},
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(c.Same, run->getVariable(c.Name, false) == score) << c.Name;
@@ -152,9 +154,10 @@ TEST(Variables, NamesMatchIgnoringTheCaseOfAsciiLettersOnly)
 
 TEST(InputRouting, EscapeClosesOnlyWhileCloseOnEscapeIsOn)
 {
-	for (bool pressed : { true, false })
+	for (bool pressed : {true, false})
 	{
-		CPlayerRun run(threeScenes(), false, false, 0, [](CTestPlatform& p) { p.WithScriptEngine = true; });
+		CPlayerRun run(threeScenes(), false, false, 0,
+		               [](CTestPlatform& p) { p.WithScriptEngine = true; });
 		run->setScriptHandler(CPlayer::ESH_KEY_DOWN, "down");
 		run->setScriptHandler(CPlayer::ESH_KEY_UP, "up");
 		run.Platform.Script->Calls.clear();
@@ -162,7 +165,8 @@ TEST(InputRouting, EscapeClosesOnlyWhileCloseOnEscapeIsOn)
 		run->setCloseOnEscape(false);
 		EXPECT_FALSE(run->OnEvent(keyEvent(KEY_ESCAPE, pressed)));
 		EXPECT_TRUE(run->getDevice()->run());
-		EXPECT_EQ(std::vector<std::string>{ pressed ? "down(27)" : "up(27)" }, run.Platform.Script->Calls);
+		EXPECT_EQ(std::vector<std::string>{pressed ? "down(27)" : "up(27)"},
+		          run.Platform.Script->Calls);
 
 		run->setCloseOnEscape(true);
 		EXPECT_TRUE(run->OnEvent(keyEvent(KEY_ESCAPE, pressed)));
@@ -173,7 +177,8 @@ TEST(InputRouting, EscapeClosesOnlyWhileCloseOnEscapeIsOn)
 
 TEST(InputRouting, ScriptHandlersGetKeyCodesAndButtonNumbers)
 {
-	CPlayerRun run(threeScenes(), false, false, 0, [](CTestPlatform& p) { p.WithScriptEngine = true; });
+	CPlayerRun run(threeScenes(), false, false, 0,
+	               [](CTestPlatform& p) { p.WithScriptEngine = true; });
 	std::vector<std::string>& calls = run.Platform.Script->Calls;
 
 	struct Case
@@ -184,18 +189,22 @@ TEST(InputRouting, ScriptHandlersGetKeyCodesAndButtonNumbers)
 		std::vector<std::string> Expected;
 	};
 	typedef CPlayer P;
-	const std::vector<P::E_SCRIPT_HANDLER> all = { P::ESH_KEY_DOWN, P::ESH_KEY_UP, P::ESH_MOUSE_DOWN, P::ESH_MOUSE_UP };
+	const std::vector<P::E_SCRIPT_HANDLER> all = {P::ESH_KEY_DOWN, P::ESH_KEY_UP, P::ESH_MOUSE_DOWN,
+	                                              P::ESH_MOUSE_UP};
 	const Case cases[] = {
-		{ "key down", all, keyEvent(KEY_KEY_A, true), { "h0(65)" } },
-		{ "key up", all, keyEvent(KEY_KEY_A, false), { "h1(65)" } },
-		{ "left press", all, mouseEvent(EMIE_LMOUSE_PRESSED_DOWN), { "h2(0)" } },
-		{ "right press", all, mouseEvent(EMIE_RMOUSE_PRESSED_DOWN), { "h2(1)" } },
-		{ "middle release", all, mouseEvent(EMIE_MMOUSE_LEFT_UP), { "h3(2)" } },
-		{ "release with only a down handler", { P::ESH_MOUSE_DOWN }, mouseEvent(EMIE_LMOUSE_LEFT_UP), {} },
-		{ "double click", all, mouseEvent(EMIE_LMOUSE_DOUBLE_CLICK), {} },
-		{ "movement", all, mouseEvent(EMIE_MOUSE_MOVED), {} },
-		{ "wheel", all, mouseEvent(EMIE_MOUSE_WHEEL), {} },
-		{ "no handlers", {}, keyEvent(KEY_KEY_A, true), {} },
+	    {"key down", all, keyEvent(KEY_KEY_A, true), {"h0(65)"}},
+	    {"key up", all, keyEvent(KEY_KEY_A, false), {"h1(65)"}},
+	    {"left press", all, mouseEvent(EMIE_LMOUSE_PRESSED_DOWN), {"h2(0)"}},
+	    {"right press", all, mouseEvent(EMIE_RMOUSE_PRESSED_DOWN), {"h2(1)"}},
+	    {"middle release", all, mouseEvent(EMIE_MMOUSE_LEFT_UP), {"h3(2)"}},
+	    {"release with only a down handler",
+	     {P::ESH_MOUSE_DOWN},
+	     mouseEvent(EMIE_LMOUSE_LEFT_UP),
+	     {}},
+	    {"double click", all, mouseEvent(EMIE_LMOUSE_DOUBLE_CLICK), {}},
+	    {"movement", all, mouseEvent(EMIE_MOUSE_MOVED), {}},
+	    {"wheel", all, mouseEvent(EMIE_MOUSE_WHEEL), {}},
+	    {"no handlers", {}, keyEvent(KEY_KEY_A, true), {}},
 	};
 	for (const Case& c : cases)
 	{

@@ -2,13 +2,13 @@
 
 #include "support/CTestDevice.h"
 
-#include <irrlicht.h>
 #include <gtest/gtest.h>
+#include <irrlicht.h>
 
-#include "format/CDravelSerializer.h"
-#include "format/CDravelDeserializer.h"
 #include "document/CDravel3DScene.h"
 #include "document/CDravelPanoramaScene.h"
+#include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
 
 #include <cstring>
 #include <functional>
@@ -77,7 +77,8 @@ inline void writeCameraPayload(CDravelSerializer& w, bool active)
 
 //! The root record as the authoring tool writes it: type unkn, id -1, ambient light.
 inline void beginRootRecord(CDravelSerializer& w, const std::string& name = "root",
-	const irr::video::SColorf& ambient = irr::video::SColorf(0.f, 0.f, 0.f, 0.f))
+                            const irr::video::SColorf& ambient = irr::video::SColorf(0.f, 0.f, 0.f,
+                                                                                     0.f))
 {
 	SNodeRecordHeader root;
 	root.Code = "unkn";
@@ -90,18 +91,21 @@ inline void beginRootRecord(CDravelSerializer& w, const std::string& name = "roo
 }
 
 //! A read file over a private copy of the bytes; one reference for the caller.
-inline irr::io::IReadFile* createSceneTestFile(const std::vector<irr::u8>& bytes, const char* name = "archive")
+inline irr::io::IReadFile* createSceneTestFile(const std::vector<irr::u8>& bytes,
+                                               const char* name = "archive")
 {
 	irr::u8* copy = new irr::u8[bytes.size() + 1];
 	if (!bytes.empty())
 		memcpy(copy, bytes.data(), bytes.size());
-	return sceneTestDevice()->getFileSystem()->createMemoryReadFile(copy, (irr::s32)bytes.size(), name, true);
+	return sceneTestDevice()->getFileSystem()->createMemoryReadFile(copy, (irr::s32)bytes.size(),
+	                                                                name, true);
 }
 
 //! Writes a scene record (tag 2 with the scene type) whose sub-records come from body,
 //! then reads it into a new scene with its own scene manager, as the document loader
 //! does. One reference for the caller.
-inline CDravelScene* readSceneRecord(irr::s32 type, const std::function<void(CDravelSerializer&)>& body)
+inline CDravelScene* readSceneRecord(irr::s32 type,
+                                     const std::function<void(CDravelSerializer&)>& body)
 {
 	CDravelSerializer writer;
 	writer.beginRecord(2);
@@ -116,8 +120,10 @@ inline CDravelScene* readSceneRecord(irr::s32 type, const std::function<void(CDr
 	CDravelDeserializer* reader = new CDravelDeserializer(file, sceneTestDevice(), 0);
 	reader->readTag();
 	const irr::s32 storedType = reader->readInt();
-	irr::scene::ISceneManager* smgr = sceneTestDevice()->getSceneManager()->createNewSceneManager(false);
-	CDravelScene* scene = storedType == 1 ? (CDravelScene*)new CDravelPanoramaScene(smgr) : new CDravel3DScene(smgr);
+	irr::scene::ISceneManager* smgr =
+	    sceneTestDevice()->getSceneManager()->createNewSceneManager(false);
+	CDravelScene* scene =
+	    storedType == 1 ? (CDravelScene*)new CDravelPanoramaScene(smgr) : new CDravel3DScene(smgr);
 	smgr->drop();
 	scene->readPayload(reader, false);
 	EXPECT_EQ(reader->readTag(), 77) << "the scene did not end at its record's end";
@@ -127,17 +133,20 @@ inline CDravelScene* readSceneRecord(irr::s32 type, const std::function<void(CDr
 }
 
 //! Reads a node tree whose root record's sub-records come from body.
-inline CDravelScene* readNodeTree(const std::function<void(CDravelSerializer&)>& body,
-	const std::string& rootName = "root", const irr::video::SColorf& ambient = irr::video::SColorf(0.f, 0.f, 0.f, 0.f))
+inline CDravelScene*
+readNodeTree(const std::function<void(CDravelSerializer&)>& body,
+             const std::string& rootName = "root",
+             const irr::video::SColorf& ambient = irr::video::SColorf(0.f, 0.f, 0.f, 0.f))
 {
-	return readSceneRecord(0, [&](CDravelSerializer& w)
-	{
-		w.beginRecord(8);
-		beginRootRecord(w, rootName, ambient);
-		body(w);
-		w.endRecord();
-		w.endRecord();
-	});
+	return readSceneRecord(0,
+	                       [&](CDravelSerializer& w)
+	                       {
+		                       w.beginRecord(8);
+		                       beginRootRecord(w, rootName, ambient);
+		                       body(w);
+		                       w.endRecord();
+		                       w.endRecord();
+	                       });
 }
 
 //! The children of a node as a vector, in child order.

@@ -2,15 +2,15 @@
 // must describe what was written, for the bare document and for the same document
 // inside a published executable, including node records whose type has no class; and
 // its command line and failures must end with a clear line and the right status.
-#include "nodes/CDravelCameraSceneNode.h"
+#include "SceneTestSupport.h"
 #include "document/CDravelDocument.h"
+#include "engine/CSkinnedMeshRanges.h"
+#include "nodes/CDravelCameraSceneNode.h"
 #include "nodes/CDravelMeshSceneNode.h"
 #include "nodes/CDravelMetaDataContainer.h"
 #include "nodes/CDravelNodeFactory.h"
 #include "nodes/CDravelSkyBoxSceneNode.h"
-#include "engine/CSkinnedMeshRanges.h"
 #include "nodes/IDravelMetaDataEntry.h"
-#include "SceneTestSupport.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // Scene records: name record, default view, parameters, panorama placeholder, the start
 // camera search and the collision world.
 #include "SceneTestSupport.h"
-#include "nodes/CDravelMeshSceneNode.h"
 #include "nodes/CDravelCameraSceneNode.h"
+#include "nodes/CDravelMeshSceneNode.h"
 
 #include <typeinfo>
 
@@ -10,63 +10,67 @@ using namespace irr;
 
 namespace
 {
-	void writeNameRecord(CDravelSerializer& w, const char* name, u32 background)
-	{
-		w.beginRecord(26);
-		w.writeString(name);
-		w.writeColor(video::SColor(background));
-		w.endRecord();
-	}
-
-	void writeView(CDravelSerializer& w, const core::vector3df& position, const core::vector3df& target)
-	{
-		w.beginRecord(1007);
-		w.writeVector3(position);
-		w.writeVector3(target);
-		w.endRecord();
-	}
-
-	//! A mesh of one buffer holding the given number of separate triangles.
-	scene::SMesh* createTriangleMesh(u32 triangles)
-	{
-		scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
-		for (u32 i = 0; i < triangles; ++i)
-		{
-			const f32 x = (f32)i;
-			buffer->Vertices.push_back(video::S3DVertex(x, 0, 0, 0, 1, 0, video::SColor(255, 255, 255, 255), 0, 0));
-			buffer->Vertices.push_back(video::S3DVertex(x, 0, 1, 0, 1, 0, video::SColor(255, 255, 255, 255), 0, 1));
-			buffer->Vertices.push_back(video::S3DVertex(x + 1, 0, 0, 0, 1, 0, video::SColor(255, 255, 255, 255), 1, 0));
-			for (u32 k = 0; k < 3; ++k)
-				buffer->Indices.push_back((u16)(3 * i + k));
-		}
-		buffer->recalculateBoundingBox();
-		scene::SMesh* mesh = new scene::SMesh();
-		mesh->addMeshBuffer(buffer);
-		buffer->drop();
-		mesh->recalculateBoundingBox();
-		return mesh;
-	}
-
-	CDravelMeshSceneNode* addMeshNode(scene::ISceneManager* smgr, u32 triangles, bool collision)
-	{
-		CDravelMeshSceneNode* node = new CDravelMeshSceneNode(0, smgr->getRootSceneNode(), smgr, 1);
-		scene::SMesh* mesh = createTriangleMesh(triangles);
-		node->setOwnedMesh(mesh);
-		mesh->drop();
-		node->setCollision(collision);
-		node->drop();
-		return node;
-	}
+void writeNameRecord(CDravelSerializer& w, const char* name, u32 background)
+{
+	w.beginRecord(26);
+	w.writeString(name);
+	w.writeColor(video::SColor(background));
+	w.endRecord();
 }
+
+void writeView(CDravelSerializer& w, const core::vector3df& position, const core::vector3df& target)
+{
+	w.beginRecord(1007);
+	w.writeVector3(position);
+	w.writeVector3(target);
+	w.endRecord();
+}
+
+//! A mesh of one buffer holding the given number of separate triangles.
+scene::SMesh* createTriangleMesh(u32 triangles)
+{
+	scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
+	for (u32 i = 0; i < triangles; ++i)
+	{
+		const f32 x = (f32)i;
+		buffer->Vertices.push_back(
+		    video::S3DVertex(x, 0, 0, 0, 1, 0, video::SColor(255, 255, 255, 255), 0, 0));
+		buffer->Vertices.push_back(
+		    video::S3DVertex(x, 0, 1, 0, 1, 0, video::SColor(255, 255, 255, 255), 0, 1));
+		buffer->Vertices.push_back(
+		    video::S3DVertex(x + 1, 0, 0, 0, 1, 0, video::SColor(255, 255, 255, 255), 1, 0));
+		for (u32 k = 0; k < 3; ++k)
+			buffer->Indices.push_back((u16)(3 * i + k));
+	}
+	buffer->recalculateBoundingBox();
+	scene::SMesh* mesh = new scene::SMesh();
+	mesh->addMeshBuffer(buffer);
+	buffer->drop();
+	mesh->recalculateBoundingBox();
+	return mesh;
+}
+
+CDravelMeshSceneNode* addMeshNode(scene::ISceneManager* smgr, u32 triangles, bool collision)
+{
+	CDravelMeshSceneNode* node = new CDravelMeshSceneNode(0, smgr->getRootSceneNode(), smgr, 1);
+	scene::SMesh* mesh = createTriangleMesh(triangles);
+	node->setOwnedMesh(mesh);
+	mesh->drop();
+	node->setCollision(collision);
+	node->drop();
+	return node;
+}
+} // namespace
 
 TEST(SceneRecord, OnlyNameAndTreeKeepDefaultsAndTheFullBackgroundColour)
 {
-	CDravelScene* scene = readSceneRecord(0, [](CDravelSerializer& w)
-	{
-		writeNameRecord(w, "Hall", 0x12345678);
-		w.beginRecord(8);
-		w.endRecord();
-	});
+	CDravelScene* scene = readSceneRecord(0,
+	                                      [](CDravelSerializer& w)
+	                                      {
+		                                      writeNameRecord(w, "Hall", 0x12345678);
+		                                      w.beginRecord(8);
+		                                      w.endRecord();
+	                                      });
 	CDravel3DScene* world = dynamic_cast<CDravel3DScene*>(scene);
 	ASSERT_TRUE(world);
 	EXPECT_EQ(world->getSceneType(), 0);
@@ -88,13 +92,15 @@ TEST(SceneRecord, OnlyNameAndTreeKeepDefaultsAndTheFullBackgroundColour)
 
 TEST(SceneRecord, WithoutNameRecordTheViewIsStillRead)
 {
-	CDravelScene* scene = readSceneRecord(0, [](CDravelSerializer& w)
-	{
-		writeView(w, core::vector3df(1, 2, 3), core::vector3df(4, 5, 6));
-		w.beginRecord(555); // unknown tags are skipped
-		w.writeInt(26);
-		w.endRecord();
-	});
+	CDravelScene* scene =
+	    readSceneRecord(0,
+	                    [](CDravelSerializer& w)
+	                    {
+		                    writeView(w, core::vector3df(1, 2, 3), core::vector3df(4, 5, 6));
+		                    w.beginRecord(555); // unknown tags are skipped
+		                    w.writeInt(26);
+		                    w.endRecord();
+	                    });
 	CDravel3DScene* world = dynamic_cast<CDravel3DScene*>(scene);
 	ASSERT_TRUE(world);
 	EXPECT_STREQ(world->getName().c_str(), "");
@@ -123,7 +129,8 @@ TEST(SceneRecord, WrittenSceneReadsBackIdentically)
 	p.Q2 = false;
 	source.setParameters(p);
 
-	CDravelScene* scene = readSceneRecord(0, [&](CDravelSerializer& w) { source.writePayload(&w); });
+	CDravelScene* scene =
+	    readSceneRecord(0, [&](CDravelSerializer& w) { source.writePayload(&w); });
 	CDravel3DScene* world = dynamic_cast<CDravel3DScene*>(scene);
 	ASSERT_TRUE(world);
 	EXPECT_STREQ(world->getName().c_str(), "Yard");
@@ -143,31 +150,32 @@ TEST(SceneRecord, WrittenSceneReadsBackIdentically)
 
 TEST(SceneRecord, PanoramaKeepsNameValuesAndTreeAndFindsItsCube)
 {
-	CDravelScene* scene = readSceneRecord(1, [](CDravelSerializer& w)
-	{
-		writeNameRecord(w, "Pano", 0xFF000000);
-		w.beginRecord(1002);
-		w.writeInt(64);
-		w.writeInt(16);
-		w.endRecord();
-		w.beginRecord(1005);
-		w.writeInt(3);
-		w.writeInt(50);
-		w.writeBool(false);
-		w.endRecord();
-		w.beginRecord(1006);
-		w.writeString("");
-		w.endRecord();
-		w.beginRecord(8);
-		beginRootRecord(w);
-		SNodeRecordHeader cube;
-		cube.Id = 42;
-		beginNodeRecord(w, cube);
-		writeEmptyMeshPayload(w);
-		w.endRecord();
-		w.endRecord();
-		w.endRecord();
-	});
+	CDravelScene* scene = readSceneRecord(1,
+	                                      [](CDravelSerializer& w)
+	                                      {
+		                                      writeNameRecord(w, "Pano", 0xFF000000);
+		                                      w.beginRecord(1002);
+		                                      w.writeInt(64);
+		                                      w.writeInt(16);
+		                                      w.endRecord();
+		                                      w.beginRecord(1005);
+		                                      w.writeInt(3);
+		                                      w.writeInt(50);
+		                                      w.writeBool(false);
+		                                      w.endRecord();
+		                                      w.beginRecord(1006);
+		                                      w.writeString("");
+		                                      w.endRecord();
+		                                      w.beginRecord(8);
+		                                      beginRootRecord(w);
+		                                      SNodeRecordHeader cube;
+		                                      cube.Id = 42;
+		                                      beginNodeRecord(w, cube);
+		                                      writeEmptyMeshPayload(w);
+		                                      w.endRecord();
+		                                      w.endRecord();
+		                                      w.endRecord();
+	                                      });
 	CDravelPanoramaScene* panorama = dynamic_cast<CDravelPanoramaScene*>(scene);
 	ASSERT_TRUE(panorama);
 	EXPECT_EQ(panorama->getSceneType(), 1);
@@ -182,7 +190,8 @@ TEST(SceneRecord, PanoramaKeepsNameValuesAndTreeAndFindsItsCube)
 	EXPECT_EQ(panorama->getCubeNode()->getID(), 42);
 
 	// Writing it back gives a record that reads the same.
-	CDravelScene* again = readSceneRecord(1, [&](CDravelSerializer& w) { panorama->writePayload(&w); });
+	CDravelScene* again =
+	    readSceneRecord(1, [&](CDravelSerializer& w) { panorama->writePayload(&w); });
 	CDravelPanoramaScene* copy = dynamic_cast<CDravelPanoramaScene*>(again);
 	ASSERT_TRUE(copy);
 	EXPECT_STREQ(copy->getName().c_str(), "Pano");
@@ -196,32 +205,34 @@ TEST(SceneRecord, PanoramaKeepsNameValuesAndTreeAndFindsItsCube)
 
 TEST(SceneRecord, FindActiveCameraTakesTheFirstActiveInSearchOrder)
 {
-	CDravelScene* scene = readNodeTree([](CDravelSerializer& w)
-	{
-		const bool active[] = { false, true, true };
-		for (s32 i = 0; i < 3; ++i)
-		{
-			SNodeRecordHeader camera;
-			camera.Code = "dcam";
-			camera.Id = 10 + i;
-			beginNodeRecord(w, camera);
-			writeCameraPayload(w, active[i]);
-			w.endRecord();
-		}
-	});
+	CDravelScene* scene = readNodeTree(
+	    [](CDravelSerializer& w)
+	    {
+		    const bool active[] = {false, true, true};
+		    for (s32 i = 0; i < 3; ++i)
+		    {
+			    SNodeRecordHeader camera;
+			    camera.Code = "dcam";
+			    camera.Id = 10 + i;
+			    beginNodeRecord(w, camera);
+			    writeCameraPayload(w, active[i]);
+			    w.endRecord();
+		    }
+	    });
 	scene::ICameraSceneNode* camera = scene->findActiveCamera();
 	ASSERT_TRUE(camera);
 	EXPECT_EQ(camera->getID(), 11);
 	scene->drop();
 
-	CDravelScene* without = readNodeTree([](CDravelSerializer& w)
-	{
-		SNodeRecordHeader camera;
-		camera.Code = "dcam";
-		beginNodeRecord(w, camera);
-		writeCameraPayload(w, false);
-		w.endRecord();
-	});
+	CDravelScene* without = readNodeTree(
+	    [](CDravelSerializer& w)
+	    {
+		    SNodeRecordHeader camera;
+		    camera.Code = "dcam";
+		    beginNodeRecord(w, camera);
+		    writeCameraPayload(w, false);
+		    w.endRecord();
+	    });
 	EXPECT_EQ(without->findActiveCamera(), nullptr);
 	without->drop();
 }
@@ -237,11 +248,16 @@ TEST(SceneRecord, WithoutSceneManagerNothingIsStoredOrBuilt)
 
 TEST(CollisionSelector, SmallMeshesGetPlainSelectorsLargerOnesOctrees)
 {
-	struct SCase { u32 Triangles; bool Octree; };
-	const SCase cases[] = { { 1, false }, { 64, false }, { 65, true }, { 500, true } };
+	struct SCase
+	{
+		u32 Triangles;
+		bool Octree;
+	};
+	const SCase cases[] = {{1, false}, {64, false}, {65, true}, {500, true}};
 	for (const SCase& c : cases)
 	{
-		scene::ISceneManager* smgr = sceneTestDevice()->getSceneManager()->createNewSceneManager(false);
+		scene::ISceneManager* smgr =
+		    sceneTestDevice()->getSceneManager()->createNewSceneManager(false);
 		CDravel3DScene scene(smgr);
 		smgr->drop();
 		CDravelMeshSceneNode* node = addMeshNode(smgr, c.Triangles, true);
@@ -253,7 +269,8 @@ TEST(CollisionSelector, SmallMeshesGetPlainSelectorsLargerOnesOctrees)
 		ASSERT_TRUE(own) << c.Triangles;
 
 		scene::ITriangleSelector* plain = smgr->createTriangleSelector(node->getMesh(), node);
-		scene::ITriangleSelector* octree = smgr->createOctreeTriangleSelector(node->getMesh(), node, 32);
+		scene::ITriangleSelector* octree =
+		    smgr->createOctreeTriangleSelector(node->getMesh(), node, 32);
 		EXPECT_EQ(typeid(*own) == typeid(*octree), c.Octree) << c.Triangles << " triangles";
 		EXPECT_EQ(typeid(*own) == typeid(*plain), !c.Octree) << c.Triangles << " triangles";
 		plain->drop();
@@ -324,7 +341,8 @@ TEST(SceneRecord, NewPanoramaContentIsACubeSeenFromInside)
 		const u16* index = buffer->getIndices();
 		for (u32 t = 0; t < 6; t += 3)
 		{
-			const core::triangle3df triangle(v[index[t]].Pos, v[index[t + 1]].Pos, v[index[t + 2]].Pos);
+			const core::triangle3df triangle(v[index[t]].Pos, v[index[t + 1]].Pos,
+			                                 v[index[t + 2]].Pos);
 			EXPECT_TRUE(triangle.isFrontFacing(centre)) << "buffer " << b;
 		}
 	}

@@ -9,7 +9,8 @@
 namespace soundtest
 {
 
-irr::IrrlichtDevice* CHeadlessPlatform::createDevice(const irr::SIrrlichtCreationParameters& parameters)
+irr::IrrlichtDevice*
+CHeadlessPlatform::createDevice(const irr::SIrrlichtCreationParameters& parameters)
 {
 	irr::SIrrlichtCreationParameters headless = parameters;
 	headless.DriverType = irr::video::EDT_NULL;
@@ -18,7 +19,7 @@ irr::IrrlichtDevice* CHeadlessPlatform::createDevice(const irr::SIrrlichtCreatio
 }
 
 std::string publishDocumentWithSound(const std::string& soundName,
-	const std::vector<unsigned char>& soundBytes)
+                                     const std::vector<unsigned char>& soundBytes)
 {
 	irr::SIrrlichtCreationParameters p;
 	p.DriverType = irr::video::EDT_NULL;
@@ -32,7 +33,8 @@ std::string publishDocumentWithSound(const std::string& soundName,
 	document->addScene(scene);
 	scene->drop();
 	document->setStartSceneIndex(0);
-	document->addEmbeddedFile(2, soundName.c_str(), soundBytes.data(), static_cast<irr::u32>(soundBytes.size()));
+	document->addEmbeddedFile(2, soundName.c_str(), soundBytes.data(),
+	                          static_cast<irr::u32>(soundBytes.size()));
 
 	CDravelSerializer* writer = new CDravelSerializer();
 	document->save(writer);

@@ -24,6 +24,6 @@ private:
 //! Writes a published executable whose document has one empty 3D start scene and the
 //! given sound file in its archive under soundName; returns its path.
 std::string publishDocumentWithSound(const std::string& soundName,
-	const std::vector<unsigned char>& soundBytes);
+                                     const std::vector<unsigned char>& soundBytes);
 
 } // end namespace soundtest

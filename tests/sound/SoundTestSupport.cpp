@@ -33,11 +33,16 @@ int sndfileFormat(ESoundFormat format)
 {
 	switch (format)
 	{
-	case WAV_PCM16: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-	case WAV_FLOAT: return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-	case OGG_VORBIS: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-	case FLAC_PCM16: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-	case MP3: return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+	case WAV_PCM16:
+		return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+	case WAV_FLOAT:
+		return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	case OGG_VORBIS:
+		return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+	case FLAC_PCM16:
+		return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+	case MP3:
+		return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 	}
 	return 0;
 }
@@ -45,7 +50,8 @@ int sndfileFormat(ESoundFormat format)
 std::vector<unsigned char> readFile(const std::string& path)
 {
 	std::ifstream in(path, std::ios::binary);
-	return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
+	                                  std::istreambuf_iterator<char>());
 }
 
 double toDb(double rms)
@@ -82,12 +88,14 @@ const std::string& scratchDirectory()
 
 const std::string& useWaveOutput()
 {
-	static const std::string wave = [] {
+	static const std::string wave = []
+	{
 		const std::string path = scratchDirectory() + "/output.wav";
 		// Plain panning (no head-related filters) so channel levels follow the position.
 		writeConfig("[general]\ndrivers = wave\nchannels = stereo\nfrequency = 44100\n"
-					"stereo-mode = speakers\nhrtf = false\nperiod_size = 512\n"
-					"[wave]\nfile = " + path + "\n");
+		            "stereo-mode = speakers\nhrtf = false\nperiod_size = 512\n"
+		            "[wave]\nfile = " +
+		            path + "\n");
 		return path;
 	}();
 	return wave;
@@ -102,11 +110,16 @@ const char* extensionOf(ESoundFormat format)
 {
 	switch (format)
 	{
-	case WAV_PCM16: return "wav";
-	case WAV_FLOAT: return "wav";
-	case OGG_VORBIS: return "ogg";
-	case FLAC_PCM16: return "flac";
-	case MP3: return "mp3";
+	case WAV_PCM16:
+		return "wav";
+	case WAV_FLOAT:
+		return "wav";
+	case OGG_VORBIS:
+		return "ogg";
+	case FLAC_PCM16:
+		return "flac";
+	case MP3:
+		return "mp3";
 	}
 	return "";
 }
@@ -121,10 +134,11 @@ bool canWrite(ESoundFormat format)
 }
 
 std::vector<unsigned char> makeTone(ESoundFormat format, double seconds, int channels,
-	int sampleRate, double frequency)
+                                    int sampleRate, double frequency)
 {
 	static int counter = 0;
-	const std::string path = scratchDirectory() + "/tone" + std::to_string(counter++) + "." + extensionOf(format);
+	const std::string path =
+	    scratchDirectory() + "/tone" + std::to_string(counter++) + "." + extensionOf(format);
 	SF_INFO info = {};
 	info.samplerate = sampleRate;
 	info.channels = channels;
@@ -136,7 +150,8 @@ std::vector<unsigned char> makeTone(ESoundFormat format, double seconds, int cha
 	std::vector<float> samples(static_cast<size_t>(frames) * channels);
 	for (sf_count_t f = 0; f < frames; ++f)
 	{
-		const float v = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * frequency * f / sampleRate));
+		const float v =
+		    0.5f * static_cast<float>(std::sin(2.0 * M_PI * frequency * f / sampleRate));
 		for (int c = 0; c < channels; ++c)
 			samples[static_cast<size_t>(f) * channels + c] = v;
 	}
@@ -150,8 +165,9 @@ std::vector<unsigned char> makeTone(ESoundFormat format, double seconds, int cha
 std::string writeFile(const std::string& name, const std::vector<unsigned char>& bytes)
 {
 	const std::string path = scratchDirectory() + "/" + name;
-	std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-		static_cast<std::streamsize>(bytes.size()));
+	std::ofstream(path, std::ios::binary)
+	    .write(reinterpret_cast<const char*>(bytes.data()),
+	           static_cast<std::streamsize>(bytes.size()));
 	return path;
 }
 
@@ -186,7 +202,8 @@ std::vector<double> SRecording::windowLevels() const
 double SRecording::audibleSeconds(double thresholdDb) const
 {
 	const std::vector<double> levels = windowLevels();
-	return 0.01 * std::count_if(levels.begin(), levels.end(), [&](double l) { return l > thresholdDb; });
+	return 0.01 *
+	       std::count_if(levels.begin(), levels.end(), [&](double l) { return l > thresholdDb; });
 }
 
 int SRecording::countBursts(double thresholdDb) const
@@ -235,14 +252,16 @@ double SRecording::medianLoudLevelDb(int channel, double thresholdDb) const
 }
 
 SRecording record(const std::function<void(irr::sound::ISoundEngine*)>& body,
-	const irr::sound::SSoundEngineOptions& options)
+                  const irr::sound::SSoundEngineOptions& options)
 {
-	return recordOutput([&] {
-		irr::sound::ISoundEngine* engine = irr::sound::createSoundEngine(options);
-		body(engine);
-		if (engine)
-			engine->drop();
-	});
+	return recordOutput(
+	    [&]
+	    {
+		    irr::sound::ISoundEngine* engine = irr::sound::createSoundEngine(options);
+		    body(engine);
+		    if (engine)
+			    engine->drop();
+	    });
 }
 
 SRecording recordOutput(const std::function<void()>& body)
@@ -280,7 +299,8 @@ double waitUntilFinished(irr::sound::ISound* sound, double timeoutSeconds)
 	const auto start = std::chrono::steady_clock::now();
 	for (;;)
 	{
-		const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		const double elapsed =
+		    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 		if (sound->isFinished())
 			return elapsed;
 		if (elapsed > timeoutSeconds)

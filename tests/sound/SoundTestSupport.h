@@ -20,14 +20,21 @@ void useNoOutput();
 const std::string& scratchDirectory();
 
 //! Encodings the tests write sound files in.
-enum ESoundFormat { WAV_PCM16, WAV_FLOAT, OGG_VORBIS, FLAC_PCM16, MP3 };
+enum ESoundFormat
+{
+	WAV_PCM16,
+	WAV_FLOAT,
+	OGG_VORBIS,
+	FLAC_PCM16,
+	MP3
+};
 const char* extensionOf(ESoundFormat format);
 //! False when the installed libsndfile cannot write the format.
 bool canWrite(ESoundFormat format);
 
 //! The bytes of a sound file holding a sine tone at half of full scale.
 std::vector<unsigned char> makeTone(ESoundFormat format, double seconds, int channels = 1,
-	int sampleRate = 44100, double frequency = 440.0);
+                                    int sampleRate = 44100, double frequency = 440.0);
 //! Writes bytes to a file in the scratch directory and returns its path.
 std::string writeFile(const std::string& name, const std::vector<unsigned char>& bytes);
 
@@ -62,8 +69,9 @@ SRecording recordOutput(const std::function<void()>& body);
 //! Opens an engine on the wave writer, runs body with it, drops the engine (which closes
 //! the wave file) and returns what was written. The engine pointer is null when the
 //! device could not be opened.
-SRecording record(const std::function<void(irr::sound::ISoundEngine*)>& body,
-	const irr::sound::SSoundEngineOptions& options = irr::sound::SSoundEngineOptions());
+SRecording
+record(const std::function<void(irr::sound::ISoundEngine*)>& body,
+       const irr::sound::SSoundEngineOptions& options = irr::sound::SSoundEngineOptions());
 
 //! Sleeps, calling the engine's update every 10 ms.
 void pump(irr::sound::ISoundEngine* engine, double seconds);

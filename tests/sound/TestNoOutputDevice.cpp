@@ -17,8 +17,8 @@ TEST(SoundEngineWithoutDevice, CreationReturnsNull)
 TEST(SoundEngineWithoutDevice, PlayerStartsAndRunsSilent)
 {
 	soundtest::useNoOutput();
-	const std::string executable = soundtest::publishDocumentWithSound("beep.wav",
-		soundtest::makeTone(soundtest::WAV_PCM16, 0.1));
+	const std::string executable = soundtest::publishDocumentWithSound(
+	    "beep.wav", soundtest::makeTone(soundtest::WAV_PCM16, 0.1));
 	soundtest::CHeadlessPlatform platform(executable);
 	CPlayer* player = new CPlayer(false, true, 0, &platform);
 	EXPECT_TRUE(player->getDevice());

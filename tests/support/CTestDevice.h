@@ -8,9 +8,10 @@
 class CTestDevice
 {
 public:
-	explicit CTestDevice(irr::video::E_DRIVER_TYPE type = irr::video::EDT_NULL,
-		irr::core::dimension2d<irr::u32> size = irr::core::dimension2d<irr::u32>(800, 600),
-		irr::ELOG_LEVEL logging = irr::ELL_NONE);
+	explicit CTestDevice(
+	    irr::video::E_DRIVER_TYPE type = irr::video::EDT_NULL,
+	    irr::core::dimension2d<irr::u32> size = irr::core::dimension2d<irr::u32>(800, 600),
+	    irr::ELOG_LEVEL logging = irr::ELL_NONE);
 	~CTestDevice();
 	CTestDevice(const CTestDevice&) = delete;
 	CTestDevice& operator=(const CTestDevice&) = delete;

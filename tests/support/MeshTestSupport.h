@@ -14,7 +14,11 @@
 class CFixtureBytes
 {
 public:
-	CFixtureBytes& u8(irr::u8 v) { Bytes.push_back(v); return *this; }
+	CFixtureBytes& u8(irr::u8 v)
+	{
+		Bytes.push_back(v);
+		return *this;
+	}
 	CFixtureBytes& u16(irr::u16 v) { return raw(&v, 2); }
 	CFixtureBytes& u32(irr::u32 v) { return raw(&v, 4); }
 	CFixtureBytes& i32(irr::s32 v) { return raw(&v, 4); }
@@ -74,13 +78,14 @@ private:
 };
 
 //! A reader over a private copy of bytes; one reference for the caller.
-inline CDravelDeserializer* createReader(irr::IrrlichtDevice* device, const std::vector<irr::u8>& bytes)
+inline CDravelDeserializer* createReader(irr::IrrlichtDevice* device,
+                                         const std::vector<irr::u8>& bytes)
 {
 	irr::u8* copy = new irr::u8[bytes.size() + 1];
 	if (!bytes.empty())
 		memcpy(copy, bytes.data(), bytes.size());
 	irr::io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(
-		copy, (irr::s32)bytes.size(), "archive", true);
+	    copy, (irr::s32)bytes.size(), "archive", true);
 	CDravelDeserializer* reader = new CDravelDeserializer(file, device, 0);
 	file->drop();
 	return reader;

@@ -4,19 +4,19 @@
 
 #include <irrlicht.h>
 
+#include "CPlayer.h"
+#include "IPlayerPlatform.h"
 #include "document/CDravel3DScene.h"
 #include "document/CDravelDocument.h"
 #include "format/CDravelSerializer.h"
-#include "CPlayer.h"
 #include "format/CPlayerTrailer.h"
-#include "IPlayerPlatform.h"
 #include "services/IScriptEngine.h"
 #include "sound/ISoundEngine.h"
 
-#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -28,7 +28,7 @@ class TempFile
 {
 public:
 	explicit TempFile(const std::string& name)
-		: Path(testing::TempDir() + "tenvara_player_" + std::to_string(getpid()) + "_" + name)
+	    : Path(testing::TempDir() + "tenvara_player_" + std::to_string(getpid()) + "_" + name)
 	{
 	}
 	~TempFile() { remove(Path.c_str()); }
@@ -49,7 +49,10 @@ public:
 class CRecordingScriptEngine : public irr::IScriptEngine
 {
 public:
-	virtual void setSceneManager(irr::scene::ISceneManager* sceneManager) { SceneManager = sceneManager; }
+	virtual void setSceneManager(irr::scene::ISceneManager* sceneManager)
+	{
+		SceneManager = sceneManager;
+	}
 	virtual irr::scene::ISceneManager* getSceneManager() { return SceneManager; }
 	virtual bool executeCode(const irr::c8* code)
 	{
@@ -81,7 +84,10 @@ public:
 class CTestPlatform : public IPlayerPlatform
 {
 public:
-	CTestPlatform() { Succeeds = [](irr::video::E_DRIVER_TYPE t) { return t == irr::video::EDT_OPENGL; }; }
+	CTestPlatform()
+	{
+		Succeeds = [](irr::video::E_DRIVER_TYPE t) { return t == irr::video::EDT_OPENGL; };
+	}
 	~CTestPlatform()
 	{
 		if (Script)
@@ -200,7 +206,10 @@ public:
 class CStoppedTimer
 {
 public:
-	explicit CStoppedTimer(irr::IrrlichtDevice* device) : Timer(device->getTimer()) { Timer->stop(); }
+	explicit CStoppedTimer(irr::IrrlichtDevice* device) : Timer(device->getTimer())
+	{
+		Timer->stop();
+	}
 	~CStoppedTimer() { Timer->start(); }
 	void set(irr::u32 time) { Timer->setTime(time); }
 
@@ -240,8 +249,9 @@ class CPlayerRun
 {
 public:
 	explicit CPlayerRun(const Bytes& executable, bool debug = false, bool windowed = false,
-		const char* scriptFile = 0, std::function<void(CTestPlatform&)> prepare = nullptr)
-		: Executable("exe")
+	                    const char* scriptFile = 0,
+	                    std::function<void(CTestPlatform&)> prepare = nullptr)
+	    : Executable("exe")
 	{
 		Executable.write(executable);
 		Platform.ExecutablePath = Executable.Path;

@@ -53,7 +53,7 @@ public:
 	//! withDefaultSignals: every signal has its default action in the child, whatever
 	//! the test runner ignores or blocks (for tests that end the child with a signal).
 	explicit CChildProcess(const std::vector<std::string>& arguments, bool withoutLeakCheck = false,
-		bool withDefaultSignals = false)
+	                       bool withDefaultSignals = false)
 	{
 		std::vector<char*> argv;
 		for (const std::string& a : arguments)

@@ -1,17 +1,17 @@
 #include "CDocumentInspector.h"
 
+#include "CNodeRecordWalker.h"
 #include "document/CDravel3DScene.h"
-#include "nodes/CDravelCameraSceneNode.h"
+#include "document/CDravelDocument.h"
+#include "document/CDravelPanoramaScene.h"
+#include "engine/CSkinnedMeshRanges.h"
 #include "format/CDravelDeserializer.h"
 #include "format/DravelFormat.h"
-#include "document/CDravelDocument.h"
+#include "format/DravelNodeTypes.h"
+#include "nodes/CDravelCameraSceneNode.h"
 #include "nodes/CDravelMeshSceneNode.h"
 #include "nodes/CDravelMetaDataContainer.h"
 #include "nodes/CDravelNodeFactory.h"
-#include "document/CDravelPanoramaScene.h"
-#include "CNodeRecordWalker.h"
-#include "engine/CSkinnedMeshRanges.h"
-#include "format/DravelNodeTypes.h"
 #include "nodes/IDravelMetaDataEntry.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "CNodeRecordWalker.h"
 
+#include "document/CDravelDocument.h"
+#include "document/CDravelScene.h"
 #include "format/CDravelDeserializer.h"
 #include "format/DravelFormat.h"
-#include "document/CDravelDocument.h"
 #include "nodes/CDravelNodeFactory.h"
-#include "document/CDravelScene.h"
 
 using namespace irr;
 
