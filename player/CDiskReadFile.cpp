@@ -1,4 +1,5 @@
 #include "CDiskReadFile.h"
+#include "engine/CFileContents.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,42 +16,6 @@ void setRefusal(irr::core::stringc* refusal, const char* text)
 		*refusal = text;
 }
 
-enum E_READ_ALL
-{
-	ERA_COMPLETE,
-	ERA_TOO_LONG,
-	ERA_FAILED
-};
-
-//! Reads until end of file, taking at most limit bytes. The buffer doubles as it fills,
-//! so memory follows what the file gives.
-E_READ_ALL readAll(int descriptor, std::vector<irr::u8>& content, long limit)
-{
-	size_t used = 0;
-	for (;;)
-	{
-		if (used == content.size())
-		{
-			if ((long)used > limit)
-				return ERA_TOO_LONG;
-			size_t grown = content.empty() ? 65536 : content.size() * 2;
-			if (grown > (size_t)limit + 1)
-				grown = (size_t)limit + 1;
-			content.resize(grown);
-		}
-		const ssize_t got = ::read(descriptor, content.data() + used, content.size() - used);
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got < 0)
-			return ERA_FAILED;
-		if (got == 0)
-		{
-			content.resize(used);
-			return ERA_COMPLETE;
-		}
-		used += (size_t)got;
-	}
-}
 } // namespace
 
 CDiskReadFile* CDiskReadFile::open(const irr::io::path& fileName, irr::core::stringc* refusal)
@@ -84,16 +49,19 @@ CDiskReadFile* CDiskReadFile::open(const irr::io::path& fileName, irr::core::str
 	}
 
 	// A pipe or device: whatever it gives until its end is the file.
-	std::vector<irr::u8> content;
-	const E_READ_ALL result = readAll(descriptor, content, MaxStreamBytes);
+	std::vector<char> content;
+	std::string error;
+	const CFileContents::E_RESULT result =
+	    CFileContents::readDescriptor(descriptor, (size_t)MaxStreamBytes, content, error);
 	::close(descriptor);
-	if (result != ERA_COMPLETE)
+	if (result != CFileContents::EFR_OK)
 	{
-		setRefusal(refusal, result == ERA_TOO_LONG ? "gives more than 64 MiB" : "cannot be read");
+		setRefusal(refusal, result == CFileContents::EFR_TOO_LARGE ? "gives more than 64 MiB"
+		                                                           : "cannot be read");
 		return 0;
 	}
 	CDiskReadFile* file = new CDiskReadFile(-1, (long)content.size(), fileName);
-	file->Content.swap(content);
+	file->Content.assign(content.begin(), content.end());
 	return file;
 }
 

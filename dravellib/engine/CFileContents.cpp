@@ -29,8 +29,9 @@ CFileContents::E_RESULT CFileContents::read(const std::string& path, size_t maxB
 	SDescriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
 	if (file.Fd < 0)
 	{
-		error = errno == EISDIR ? "is a directory" : strerror(errno);
-		return errno == EISDIR ? EFR_IS_DIRECTORY : EFR_CANNOT_OPEN;
+		const int reason = errno;
+		error = reason == EISDIR ? "is a directory" : strerror(reason);
+		return reason == EISDIR ? EFR_IS_DIRECTORY : EFR_CANNOT_OPEN;
 	}
 	struct stat info;
 	if (fstat(file.Fd, &info) != 0)
@@ -53,17 +54,26 @@ CFileContents::E_RESULT CFileContents::read(const std::string& path, size_t maxB
 		}
 		bytes.reserve((size_t)info.st_size);
 	}
+	return readDescriptor(file.Fd, maxBytes, bytes, error);
+}
+
+CFileContents::E_RESULT CFileContents::readDescriptor(int descriptor, size_t maxBytes,
+                                                      std::vector<char>& bytes, std::string& error)
+{
+	bytes.clear();
+	error.clear();
 	char block[65536];
 	for (;;)
 	{
-		const ssize_t got = ::read(file.Fd, block, sizeof(block));
+		const ssize_t got = ::read(descriptor, block, sizeof(block));
 		if (got < 0)
 		{
 			if (errno == EINTR)
 				continue;
-			error = strerror(errno);
+			const bool directory = errno == EISDIR;
+			error = directory ? "is a directory" : strerror(errno);
 			bytes.clear();
-			return errno == EISDIR ? EFR_IS_DIRECTORY : EFR_READ_ERROR;
+			return directory ? EFR_IS_DIRECTORY : EFR_READ_ERROR;
 		}
 		if (got == 0)
 			break;

@@ -1,4 +1,5 @@
 #include "CSettingsStore.h"
+#include "engine/CFileContents.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,9 @@ using namespace irr;
 
 namespace
 {
+//! A settings file larger than this is not read.
+const size_t MaxStoreBytes = 16u << 20;
+
 const char TypeInt = 'i';
 const char TypeText = 's';
 
@@ -230,7 +234,12 @@ bool CSettingsStore::set(const c8* keyPath, const c8* valueName, char type,
 std::vector<CSettingsStore::SEntry> CSettingsStore::readEntries() const
 {
 	std::vector<SEntry> entries;
-	std::ifstream in(FilePath, std::ios::binary);
+	// A store that cannot be read (missing, a directory, absurdly large) holds nothing.
+	std::string text;
+	std::string error;
+	if (CFileContents::readText(FilePath, MaxStoreBytes, text, error) != CFileContents::EFR_OK)
+		return entries;
+	std::istringstream in(text);
 	std::string line;
 	while (std::getline(in, line))
 	{
