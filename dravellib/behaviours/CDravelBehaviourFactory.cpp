@@ -1,15 +1,53 @@
 #include "CDravelBehaviourFactory.h"
+#include "format/DravelFormat.h"
+#include "format/IDravelSerializationSupport.h"
+
+#include <cstring>
 
 using namespace irr;
 
+namespace
+{
+//! What a behaviour class gets at creation: the scene manager of the scene being read,
+//! the device's cursor control and the device time.
+typedef scene::ISceneNodeAnimator* (*BehaviourCreator)(scene::ISceneManager* sceneManager,
+                                                       gui::ICursorControl* cursor, u32 now);
+
+struct SBehaviourClass
+{
+	s32 TypeId;
+	const c8* Name;
+	BehaviourCreator Create;
+};
+
+//! One row per behaviour class. Ids without a row are skipped by their record size.
+const SBehaviourClass BehaviourClasses[] = {
+    {0, 0, 0},
+};
+
+const SBehaviourClass* findClass(s32 typeId)
+{
+	for (const SBehaviourClass& entry : BehaviourClasses)
+	{
+		if (entry.Create && entry.TypeId == typeId)
+			return &entry;
+	}
+	return 0;
+}
+} // namespace
+
 scene::ISceneNodeAnimator*
 CDravelBehaviourFactory::createBehaviour(s32 typeId, scene::ISceneManager* sceneManager,
-                                         gui::ICursorControl* cursorControl,
+                                         gui::ICursorControl* cursorControl, u32 now,
                                          IDravelSerializationSupport*& payload)
 {
-	// No behaviour class exists yet: every id attaches nothing and its record is skipped.
 	payload = 0;
-	return 0;
+	const SBehaviourClass* entry = findClass(typeId);
+	if (!entry)
+		return 0;
+	scene::ISceneNodeAnimator* behaviour = entry->Create(sceneManager, cursorControl, now);
+	payload = dynamic_cast<IDravelSerializationSupport*>(behaviour);
+	return behaviour;
 }
 
 scene::ISceneNodeAnimator*
@@ -17,8 +55,8 @@ CDravelBehaviourFactory::createSceneNodeAnimator(scene::ESCENE_NODE_ANIMATOR_TYP
                                                  scene::ISceneNode* target)
 {
 	IDravelSerializationSupport* payload = 0;
-	scene::ISceneNodeAnimator* behaviour =
-	    createBehaviour((s32)type, target ? target->getSceneManager() : 0, 0, payload);
+	scene::ISceneManager* sceneManager = target ? target->getSceneManager() : 0;
+	scene::ISceneNodeAnimator* behaviour = createBehaviour((s32)type, sceneManager, 0, 0, payload);
 	if (behaviour && target)
 		target->addAnimator(behaviour);
 	return behaviour;
@@ -27,29 +65,48 @@ CDravelBehaviourFactory::createSceneNodeAnimator(scene::ESCENE_NODE_ANIMATOR_TYP
 scene::ISceneNodeAnimator*
 CDravelBehaviourFactory::createSceneNodeAnimator(const c8* typeName, scene::ISceneNode* target)
 {
+	if (!typeName)
+		return 0;
+	for (const SBehaviourClass& entry : BehaviourClasses)
+	{
+		if (entry.Create && strcmp(entry.Name, typeName) == 0)
+			return createSceneNodeAnimator((scene::ESCENE_NODE_ANIMATOR_TYPE)entry.TypeId, target);
+	}
 	return 0;
 }
 
 u32 CDravelBehaviourFactory::getCreatableSceneNodeAnimatorTypeCount() const
 {
-	return 0;
+	u32 count = 0;
+	for (const SBehaviourClass& entry : BehaviourClasses)
+		count += entry.Create ? 1 : 0;
+	return count;
 }
 
 scene::ESCENE_NODE_ANIMATOR_TYPE
 CDravelBehaviourFactory::getCreateableSceneNodeAnimatorType(u32 idx) const
 {
+	for (const SBehaviourClass& entry : BehaviourClasses)
+	{
+		if (!entry.Create)
+			continue;
+		if (idx == 0)
+			return (scene::ESCENE_NODE_ANIMATOR_TYPE)entry.TypeId;
+		--idx;
+	}
 	return scene::ESNAT_UNKNOWN;
 }
 
 const c8* CDravelBehaviourFactory::getCreateableSceneNodeAnimatorTypeName(u32 idx) const
 {
-	return 0;
+	return getCreateableSceneNodeAnimatorTypeName(getCreateableSceneNodeAnimatorType(idx));
 }
 
 const c8* CDravelBehaviourFactory::getCreateableSceneNodeAnimatorTypeName(
     scene::ESCENE_NODE_ANIMATOR_TYPE type) const
 {
-	return 0;
+	const SBehaviourClass* entry = findClass((s32)type);
+	return entry ? entry->Name : 0;
 }
 
 void CDravelBehaviourFactory::registerWith(scene::ISceneManager* sceneManager)

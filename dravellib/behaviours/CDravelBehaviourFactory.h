@@ -14,6 +14,7 @@ public:
 	irr::scene::ISceneNodeAnimator* createBehaviour(irr::s32 typeId,
 	                                                irr::scene::ISceneManager* sceneManager,
 	                                                irr::gui::ICursorControl* cursorControl,
+	                                                irr::u32 now,
 	                                                IDravelSerializationSupport*& payload) override;
 
 	//! The engine's factory interface: by type or name, with default settings, attached

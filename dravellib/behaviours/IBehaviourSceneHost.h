@@ -24,4 +24,13 @@ public:
 
 	//! Device time of the scene's first drawn frame; false before it was drawn.
 	virtual bool getFirstDrawTime(irr::u32& time) const = 0;
+
+	//! The host of a scene manager, or null before its scene was first started. Hosts
+	//! enter and leave this lookup themselves (registerHost, unregisterHost); behaviours
+	//! that know only their scene manager (clones, behaviours added later) find it here.
+	static IBehaviourSceneHost* find(irr::scene::ISceneManager* sceneManager);
+
+protected:
+	static void registerHost(irr::scene::ISceneManager* sceneManager, IBehaviourSceneHost* host);
+	static void unregisterHost(IBehaviourSceneHost* host);
 };

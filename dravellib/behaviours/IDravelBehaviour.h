@@ -21,4 +21,15 @@ public:
 
 	//! The running scene the behaviour belongs to; null when the scene is left for good.
 	virtual void setSceneHost(IBehaviourSceneHost* host) {}
+
+	//! Starts the behaviour's time base again at the current time (the restart action).
+	//! Most behaviours have nothing to restart.
+	virtual void restart() {}
+
+	//! True while the scene manager is in authoring mode ("IRR_Editor"): input- and
+	//! time-driven behaviours then do nothing. The player never sets it.
+	static bool isEditor(irr::scene::ISceneManager* sceneManager)
+	{
+		return sceneManager && sceneManager->getParameters()->getAttributeAsBool("IRR_Editor");
+	}
 };

@@ -241,9 +241,10 @@ void CDravelDeserializer::readBehaviourRecord(scene::ISceneNode* node, scene::IS
 	}
 	const s32 typeId = readInt();
 	gui::ICursorControl* cursor = Device ? Device->getCursorControl() : 0;
+	const u32 now = Device && Device->getTimer() ? Device->getTimer()->getTime() : 0;
 	IDravelSerializationSupport* payload = 0;
 	scene::ISceneNodeAnimator* behaviour =
-	    IDravelBehaviourFactory::createFromRegistered(typeId, smgr, cursor, payload);
+	    IDravelBehaviourFactory::createFromRegistered(typeId, smgr, cursor, now, payload);
 	if (!behaviour)
 	{
 		skipToRecordEnd();
