@@ -25,7 +25,7 @@ public:
 	                     std::string& error);
 	//! Reads an open descriptor from where it stands until its end (a pipe, a device).
 	static E_RESULT readDescriptor(int descriptor, size_t maxBytes, std::vector<char>& bytes,
-		std::string& error);
+	                               std::string& error);
 	//! The same into a text.
 	static E_RESULT readText(const std::string& path, size_t maxBytes, std::string& text,
 	                         std::string& error);

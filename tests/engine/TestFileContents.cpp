@@ -40,14 +40,14 @@ TEST(FileContents, ReadsRegularFilesAndRefusesWhatIsNotOne)
 		std::string Error;
 	};
 	const SCase cases[] = {
-		{file, 100, CFileContents::EFR_OK, "hello\nworld", ""},
-		{file, 11, CFileContents::EFR_OK, "hello\nworld", ""},
-		{file, 10, CFileContents::EFR_TOO_LARGE, "", "is too large"},
-		{testing::TempDir(), 100, CFileContents::EFR_IS_DIRECTORY, "", "is a directory"},
-		{"/", 100, CFileContents::EFR_IS_DIRECTORY, "", "is a directory"},
-		{tempPath("missing"), 100, CFileContents::EFR_CANNOT_OPEN, "", "No such file or directory"},
-		{"/dev/null", 100, CFileContents::EFR_OK, "", ""},
-		{"/dev/zero", 1 << 20, CFileContents::EFR_TOO_LARGE, "", "is too large"},
+	    {file, 100, CFileContents::EFR_OK, "hello\nworld", ""},
+	    {file, 11, CFileContents::EFR_OK, "hello\nworld", ""},
+	    {file, 10, CFileContents::EFR_TOO_LARGE, "", "is too large"},
+	    {testing::TempDir(), 100, CFileContents::EFR_IS_DIRECTORY, "", "is a directory"},
+	    {"/", 100, CFileContents::EFR_IS_DIRECTORY, "", "is a directory"},
+	    {tempPath("missing"), 100, CFileContents::EFR_CANNOT_OPEN, "", "No such file or directory"},
+	    {"/dev/null", 100, CFileContents::EFR_OK, "", ""},
+	    {"/dev/zero", 1 << 20, CFileContents::EFR_TOO_LARGE, "", "is too large"},
 	};
 	for (const SCase& c : cases)
 	{
