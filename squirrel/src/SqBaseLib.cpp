@@ -568,7 +568,7 @@ int sortCompare(TsqVM* v, const Value& cmp, const Value& a, const Value& b)
 	Value out;
 	try
 	{
-		v->call(cmp, 3, out, false);
+		v->call(cmp, 3, out, true);
 	}
 	catch (ScriptError&)
 	{

@@ -338,6 +338,7 @@ static CallStatus callNative(TsqVM* v, NativeClosure* nc, int base, int nargs, V
 	ci.base = base;
 	ci.top = base + nargs;
 	ci.target = target;
+	size_t depth = v->frames.size();
 	v->frames.push_back(ci);
 	v->top = base + nargs;
 	size_t nouter = nc->outers.size();
@@ -346,14 +347,35 @@ static CallStatus callNative(TsqVM* v, NativeClosure* nc, int base, int nargs, V
 		v->stack[v->top++] = nc->outers[i];
 	ApiBaseGuard guard(v);
 	v->apiBase = base;
-	TsqInteger r = nc->fn(v);
+	TsqInteger r;
+	try
+	{
+		r = nc->fn(v);
+	}
+	catch (...)
+	{
+		// The native's frame is gone before the caller handles the error, so
+		// a report lists the script that called it, not the native itself.
+		// For that caller this is a new error even when a script run inside
+		// the native (a callback) has already reported it: the caller
+		// reports it again, with its own frames.
+		while (v->frames.size() > depth)
+			v->unwindFrame();
+		v->errorReported = false;
+		throw;
+	}
 	if (r == NATIVE_SUSPEND)
 	{
 		v->frames.pop_back();
 		return CALL_SUSPENDED;
 	}
 	if (r < 0)
+	{
+		while (v->frames.size() > depth)
+			v->unwindFrame();
+		v->errorReported = false;
 		v->raise(v->lastError);
+	}
 	if (r > 0 && v->top > base)
 		out = v->stack[v->top - 1];
 	else

@@ -113,8 +113,8 @@ void compileErrorHandler(TsqVM* v, const char* desc, const char* source, TsqInte
 } // namespace
 
 // Level 0 is the native that asks for the report (the error handler itself),
-// so the listing starts with its caller. A native function that raised the error is
-// left out: its failure is reported as the error of the script that called it.
+// so the listing starts with its caller. A native function that raised the
+// error is not listed: the VM drops its frame before the error is reported.
 void tsqstd_print_callstack(TsqVM* v)
 {
 	TsqPrintFn print = tsq_get_print_func(v);
@@ -122,10 +122,7 @@ void tsqstd_print_callstack(TsqVM* v)
 		return;
 	print(v, "\nCALLSTACK\n");
 	TsqStackInfo info;
-	TsqInteger first = 1;
-	if (TSQ_SUCCEEDED(tsq_stack_infos(v, first, &info)) && info.line < 0)
-		++first;
-	for (TsqInteger level = first; TSQ_SUCCEEDED(tsq_stack_infos(v, level, &info)); ++level)
+	for (TsqInteger level = 1; TSQ_SUCCEEDED(tsq_stack_infos(v, level, &info)); ++level)
 	{
 		print(v, "*FUNCTION [%s()] %s line [%d]\n", info.funcname ? info.funcname : "unknown",
 		      info.source ? info.source : "unknown", (int)info.line);

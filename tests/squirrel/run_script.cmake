@@ -24,12 +24,19 @@ if(NOT out STREQUAL want)
   message(FATAL_ERROR "standard output differs from ${name}.expected\n--- got:\n${out}\n--- expected:\n${want}\nstderr:\n${err}")
 endif()
 
+# Every line of NAME.stderr must appear in standard error, in the order
+# given, each one after the previous match (so a line listed twice must be
+# printed twice).
 if(EXISTS ${base}.stderr)
   file(STRINGS ${base}.stderr lines)
+  set(rest "${err}")
   foreach(line ${lines})
-    string(FIND "${err}" "${line}" pos)
+    string(FIND "${rest}" "${line}" pos)
     if(pos EQUAL -1)
-      message(FATAL_ERROR "standard error lacks '${line}'\nstderr:\n${err}")
+      message(FATAL_ERROR "standard error lacks '${line}' (after the lines before it)\nstderr:\n${err}")
     endif()
+    string(LENGTH "${line}" len)
+    math(EXPR pos "${pos} + ${len}")
+    string(SUBSTRING "${rest}" ${pos} -1 rest)
   endforeach()
 endif()
