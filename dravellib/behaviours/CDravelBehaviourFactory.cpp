@@ -1,4 +1,5 @@
 #include "CDravelBehaviourFactory.h"
+#include "CDravelAnimatorCollisionResponse.h"
 #include "format/DravelFormat.h"
 #include "format/IDravelSerializationSupport.h"
 
@@ -22,6 +23,8 @@ struct SBehaviourClass
 
 //! One row per behaviour class. Ids without a row are skipped by their record size.
 const SBehaviourClass BehaviourClasses[] = {
+    {CDravelAnimatorCollisionResponse::TypeId, "collisionResponse",
+     CDravelAnimatorCollisionResponse::create},
     {0, 0, 0},
 };
 

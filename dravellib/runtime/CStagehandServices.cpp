@@ -1,4 +1,5 @@
 #include "CStagehandServices.h"
+#include "behaviours/CODEPhysicsSimulation.h"
 #include "sound/ISoundEngine.h"
 
 #include <algorithm>
@@ -30,7 +31,9 @@ CStagehandServices::~CStagehandServices()
 
 physics::IPhysicsSimulation* CStagehandServices::createPhysicsSimulation(bool disabled)
 {
-	return 0;
+	if (disabled)
+		return 0;
+	return new physics::CODEPhysicsSimulation(Device);
 }
 
 IScriptEngine* CStagehandServices::createScriptEngine(bool registerLibraries, bool registerApi)
