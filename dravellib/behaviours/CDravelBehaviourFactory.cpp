@@ -1,5 +1,10 @@
 #include "CDravelBehaviourFactory.h"
+#include "CDravelAnimatorAnimateTextures.h"
 #include "CDravelAnimatorCollisionResponse.h"
+#include "CDravelAnimatorFlyCircle.h"
+#include "CDravelAnimatorFlyStraight.h"
+#include "CDravelAnimatorFollowPath.h"
+#include "CDravelAnimatorRotation.h"
 #include "format/DravelFormat.h"
 #include "format/IDravelSerializationSupport.h"
 
@@ -23,6 +28,12 @@ struct SBehaviourClass
 
 //! One row per behaviour class. Ids without a row are skipped by their record size.
 const SBehaviourClass BehaviourClasses[] = {
+    {CDravelAnimatorRotation::TypeId, "rotation", CDravelAnimatorRotation::create},
+    {CDravelAnimatorFlyStraight::TypeId, "flyStraight", CDravelAnimatorFlyStraight::create},
+    {CDravelAnimatorFlyCircle::TypeId, "flyCircle", CDravelAnimatorFlyCircle::create},
+    {CDravelAnimatorFollowPath::TypeId, "followPath", CDravelAnimatorFollowPath::create},
+    {CDravelAnimatorAnimateTextures::TypeId, "animateTextures",
+     CDravelAnimatorAnimateTextures::create},
     {CDravelAnimatorCollisionResponse::TypeId, "collisionResponse",
      CDravelAnimatorCollisionResponse::create},
     {0, 0, 0},

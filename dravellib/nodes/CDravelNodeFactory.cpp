@@ -1,6 +1,7 @@
 #include "CDravelNodeFactory.h"
 #include "CDravelCameraSceneNode.h"
 #include "CDravelMeshSceneNode.h"
+#include "CDravelPathSceneNode.h"
 #include "CDravelSkyBoxSceneNode.h"
 #include "format/CDravelDeserializer.h"
 #include "format/DravelNodeTypes.h"
@@ -47,6 +48,13 @@ scene::ISceneNode* createCamera(CDravelDeserializer* reader, scene::ISceneNode* 
 	                                  id, position, core::vector3df(0.f, 0.f, 100.f));
 }
 
+scene::ISceneNode* createPath(CDravelDeserializer*, scene::ISceneNode* parent,
+                              scene::ISceneManager* sceneManager, s32 id,
+                              const core::vector3df& position)
+{
+	return new CDravelPathSceneNode(parent, sceneManager, id, position);
+}
+
 const SNodeClass NodeClasses[] = {
     {DravelNodeType::Mesh, CDravelNodeFactory::EPU_CONSTRUCTOR, createMesh},
     {DravelNodeType::SkyBox, CDravelNodeFactory::EPU_NEVER, createSkyBox},
@@ -55,7 +63,7 @@ const SNodeClass NodeClasses[] = {
     {DravelNodeType::Light, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
     {DravelNodeType::Billboard, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
     {DravelNodeType::DummyTransformation, CDravelNodeFactory::EPU_NEVER, 0},
-    {DravelNodeType::Path, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
+    {DravelNodeType::Path, CDravelNodeFactory::EPU_CONSTRUCTOR, createPath},
     {DravelNodeType::Overlay2D, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
     {DravelNodeType::Sound3D, CDravelNodeFactory::EPU_SET_POSITION, 0},
     {DravelNodeType::Hotspot, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
