@@ -4,6 +4,7 @@
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
 #include "format/IDravelBehaviourFactory.h"
+#include "nodes/CDravelCameraSceneNode.h"
 #include "support/CTestDevice.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,22 @@ scene::SMesh* createRoomMesh()
 	mesh->recalculateBoundingBox();
 	return mesh;
 }
+
+//! Stands for another behaviour of the model viewer's type id on the same node: the
+//! collision response looks only at that id.
+class CModelViewerTypeStandIn : public scene::ISceneNodeAnimator
+{
+public:
+	void animateNode(scene::ISceneNode*, u32) override {}
+	scene::ISceneNodeAnimator* createClone(scene::ISceneNode*, scene::ISceneManager*) override
+	{
+		return new CModelViewerTypeStandIn();
+	}
+	scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
+	{
+		return (scene::ESCENE_NODE_ANIMATOR_TYPE)105;
+	}
+};
 
 bool isFinite(const core::vector3df& v)
 {
@@ -287,5 +304,34 @@ TEST_F(CollisionResponse, BrokenSettingsNeverProduceNonFinitePositions)
 		run(behaviour, node, 0, 7000, core::vector3df(0.5f, 0, 0));
 		EXPECT_TRUE(isFinite(node->getPosition()))
 		    << c.Radius.X << " " << c.Gravity.Y << " " << c.Translation.Y << " " << c.Jump;
+	}
+}
+
+TEST_F(CollisionResponse, CameraTargetFollowsTheFallUnlessAModelViewerSteersIt)
+{
+	for (bool modelViewer : {false, true})
+	{
+		CDravelCameraSceneNode* camera =
+		    new CDravelCameraSceneNode(0, Device.smgr()->getRootSceneNode(), Device.smgr(), 7,
+		                               core::vector3df(0, 60, 0), core::vector3df(0, 60, 100));
+		CDravelAnimatorCollisionResponse* behaviour =
+		    new CDravelAnimatorCollisionResponse(Device.smgr());
+		behaviour->setWorld(World);
+		camera->addAnimator(behaviour);
+		behaviour->drop();
+		if (modelViewer)
+		{
+			CModelViewerTypeStandIn* standIn = new CModelViewerTypeStandIn();
+			camera->addAnimator(standIn);
+			standIn->drop();
+		}
+		behaviour->animateNode(camera, 0);
+		run(behaviour, camera, 0, 5000);
+		EXPECT_NEAR(15.f, camera->getPosition().Y, 0.5f);
+		const f32 expectedTargetY = modelViewer ? 60.f : camera->getPosition().Y;
+		EXPECT_NEAR(expectedTargetY, camera->getTarget().Y, 0.01f) << modelViewer;
+		EXPECT_NEAR(100.f, camera->getTarget().Z, 0.01f);
+		camera->remove();
+		camera->drop();
 	}
 }
