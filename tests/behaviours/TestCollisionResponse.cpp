@@ -335,3 +335,24 @@ TEST_F(CollisionResponse, CameraTargetFollowsTheFallUnlessAModelViewerSteersIt)
 		camera->drop();
 	}
 }
+
+TEST_F(CollisionResponse, FallingSpeedGrowsWithTheFallTimeUpToFiveSeconds)
+{
+	scene::ISceneNode* node = 0;
+	CDravelAnimatorCollisionResponse* behaviour = addWalker(core::vector3df(0, 100000, 0), node);
+	std::vector<f32> drops; // per 20 ms frame, one entry per frame from 20 ms on
+	f32 last = node->getPosition().Y;
+	for (u32 t = 20; t <= 8000; t += 20)
+	{
+		behaviour->animateNode(node, t);
+		drops.push_back(last - node->getPosition().Y);
+		last = node->getPosition().Y;
+	}
+	ASSERT_TRUE(behaviour->isFalling());
+	// The fall starts with the first frame (20 ms); a frame at time t then drops
+	// 1 × 20 ms × min(5, (t − 20 ms) / 1000).
+	EXPECT_NEAR(20.f * 1.f, drops[(1020 / 20) - 1], 0.05f);
+	EXPECT_NEAR(20.f * 3.f, drops[(3020 / 20) - 1], 0.05f);
+	EXPECT_NEAR(100.f, drops[(6000 / 20) - 1], 0.05f);
+	EXPECT_NEAR(100.f, drops[(8000 / 20) - 1], 0.05f);
+}
