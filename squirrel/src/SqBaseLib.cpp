@@ -433,20 +433,6 @@ std::vector<Value>& vec(TsqVM* v)
 	return arg(v, 0).a->v;
 }
 
-TsqInteger array_len(TsqVM* v)
-{
-	return ret(v, Value::integer((TsqInteger)vec(v).size()));
-}
-
-TsqInteger array_append(TsqVM* v)
-{
-	if (vec(v).size() >= MAX_ARRAY)
-		v->raise("out of memory");
-	vec(v).push_back(arg(v, 1));
-	v->ss->addDebt(sizeof(Value));
-	return 0;
-}
-
 TsqInteger array_extend(TsqVM* v)
 {
 	std::vector<Value> add = arg(v, 1).a->v;
@@ -608,20 +594,23 @@ TsqInteger array_sort(TsqVM* v)
 {
 	Value cmp = nargs(v) > 1 ? arg(v, 1) : Value();
 	Value self = arg(v, 0);
-	Array* work = v->ss->newArray(0);
-	work->v = self.a->v;
-	v->push(Value::object(TSQ_ARRAY, work));
-	size_t n = work->v.size();
+	std::vector<Value>& elems = self.a->v;
+	size_t n = elems.size();
 	bool allIntegers = cmp.isNull();
 	for (size_t i = 0; allIntegers && i < n; ++i)
-		allIntegers = work->v[i].type == TSQ_INTEGER;
+		allIntegers = elems[i].type == TSQ_INTEGER;
 	if (allIntegers)
 	{
-		// equal integers cannot be told apart, so any sort gives the same result
-		std::sort(work->v.begin(), work->v.end(),
+		// Equal integers cannot be told apart, so any sort gives the same
+		// result; no script runs meanwhile, so it sorts in place.
+		std::sort(elems.begin(), elems.end(),
 		          [](const Value& a, const Value& b) { return a.i < b.i; });
+		return 0;
 	}
-	else if (n > 1)
+	Array* work = v->ss->newArray(0);
+	work->v = elems;
+	v->push(Value::object(TSQ_ARRAY, work));
+	if (n > 1)
 	{
 		for (size_t i = n / 2 + 1; i-- > 0;)
 			siftDown(v, cmp, work->v, i, n - 1);
@@ -631,7 +620,7 @@ TsqInteger array_sort(TsqVM* v)
 			siftDown(v, cmp, work->v, 0, i - 1);
 		}
 	}
-	self.a->v = work->v;
+	self.a->v.swap(work->v);
 	return 0;
 }
 
@@ -653,6 +642,7 @@ TsqInteger array_map(TsqVM* v)
 	Value f = arg(v, 1);
 	Array* res = v->ss->newArray(0);
 	v->push(Value::object(TSQ_ARRAY, res));
+	res->v.reserve(vec(v).size());
 	for (size_t i = 0; i < vec(v).size(); ++i)
 	{
 		Value out;
@@ -1073,6 +1063,25 @@ Table* makeDelegate(TsqVM* v, const Reg* regs)
 namespace tsq
 {
 
+void arrayPush(TsqVM* v, Array* a, const Value& x)
+{
+	if (a->v.size() >= MAX_ARRAY)
+		v->raise("out of memory");
+	a->v.push_back(x);
+	v->ss->addDebt(sizeof(Value));
+}
+
+TsqInteger arrayLenNative(TsqVM* v)
+{
+	return ret(v, Value::integer((TsqInteger)v->stack[v->apiBase].a->v.size()));
+}
+
+TsqInteger arrayAppendNative(TsqVM* v)
+{
+	arrayPush(v, v->stack[v->apiBase].a, v->stack[v->apiBase + 1]);
+	return 0;
+}
+
 void createDefaultDelegates(TsqVM* v)
 {
 	static const Reg number[] = {
@@ -1091,8 +1100,8 @@ void createDefaultDelegates(TsqVM* v)
 	                            {"getdelegate", table_getdelegate, 1, "t"},
 	                            {nullptr, nullptr, 0, nullptr}};
 	static const Reg array[] = {
-	    {"len", array_len, 1, "a"},           {"append", array_append, 2, "a"},
-	    {"push", array_append, 2, "a"},       {"extend", array_extend, 2, "aa"},
+	    {"len", arrayLenNative, 1, "a"},      {"append", arrayAppendNative, 2, "a"},
+	    {"push", arrayAppendNative, 2, "a"},  {"extend", array_extend, 2, "aa"},
 	    {"pop", array_pop, 1, "a"},           {"top", array_top, 1, "a"},
 	    {"insert", array_insert, 3, "an"},    {"remove", array_remove, 2, "a"},
 	    {"resize", array_resize, -2, "an"},   {"reverse", array_reverse, 1, "a"},

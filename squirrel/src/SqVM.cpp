@@ -1214,6 +1214,29 @@ L_CALL:
 		LOADFRAME();
 		DISPATCH();
 	}
+	if (fn.type == TSQ_NATIVECLOSURE && !fn.nc->env && base[i.b + 1].type == TSQ_ARRAY)
+	{
+		// a.append(x), a.push(x) and a.len(): the result and the checks of
+		// the full native call, without its frame
+		if (fn.nc->fn == arrayAppendNative && nargs == 2)
+		{
+			arrayPush(this, base[i.b + 1].a, base[i.b + 2]);
+			top = ci->top;
+			base[i.b + 1] = Value();
+			base[i.b + 2] = Value();
+			stack[target] = Value();
+			maybeCollect();
+			DISPATCH();
+		}
+		if (fn.nc->fn == arrayLenNative && nargs == 1)
+		{
+			Value len = Value::integer((TsqInteger)base[i.b + 1].a->v.size());
+			top = ci->top;
+			base[i.b + 1] = Value();
+			stack[target] = len;
+			DISPATCH();
+		}
+	}
 	top = nb + nargs;
 	Value out;
 	if (fn.type == TSQ_NATIVECLOSURE)

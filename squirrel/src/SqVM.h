@@ -206,6 +206,12 @@ std::string numberToString(const Value& v);
 // Checks the parameters of a native call; raises on failure.
 void checkNativeParams(TsqVM* v, NativeClosure* nc, int nargs);
 bool parseTypeMask(const char* mask, std::vector<uint32_t>& out);
+// Appends x to array a; raises "out of memory" at the array size limit.
+void arrayPush(TsqVM* v, Array* a, const Value& x);
+// The natives behind array `append`/`push` and `len`; the interpreter
+// recognises them and does their work without setting up a native call.
+TsqInteger arrayAppendNative(TsqVM* v);
+TsqInteger arrayLenNative(TsqVM* v);
 Closure* newClosure(SharedState* ss, FuncProto* p);
 Class* newClass(TsqVM* v, Class* base);
 void classNewMember(TsqVM* v, Class* c, const Value& key, const Value& val, const Value& attrs,

@@ -65,3 +65,15 @@ print(show([1, 2, 3, 4].filter(function(i, x) { return x % 2 == 0 })))
 print([1, 2, 3].reduce(function(acc, x) { return acc + x }))
 print([5, 6].find(6))
 print(a.weakref() == a.weakref())
+// append, push and len called directly, through a copy of the function, on
+// the wrong receiver, bound to another environment and with the wrong number
+// of arguments
+::d <- []
+print(typeof d.append(1) + " " + typeof d.push(2) + " " + d.len() + " " + show(d))
+::ap <- d.append
+ap.call(d, 3)
+print(d.len.call(d) + " " + show(d))
+foreach (bad in [@() d.append(), @() d.append(1, 2), @() d.len(1), @() ap.call("s", 1),
+                 @() [].len.call({}), @() d.append.bindenv({})(4)])
+	try { bad(); print("no error") } catch (e) { print(e) }
+print(show(d))
