@@ -1,5 +1,7 @@
 #include "CDravelBehaviourFactory.h"
 #include "CDravelAnimatorAnimateTextures.h"
+#include "CDravelAnimatorCameraFPS.h"
+#include "CDravelAnimatorCameraModelViewer.h"
 #include "CDravelAnimatorCollisionResponse.h"
 #include "CDravelAnimatorFlyCircle.h"
 #include "CDravelAnimatorFlyStraight.h"
@@ -36,6 +38,9 @@ const SBehaviourClass BehaviourClasses[] = {
      CDravelAnimatorAnimateTextures::create},
     {CDravelAnimatorCollisionResponse::TypeId, "collisionResponse",
      CDravelAnimatorCollisionResponse::create},
+    {CDravelAnimatorCameraFPS::TypeId, "cameraFPS", CDravelAnimatorCameraFPS::create},
+    {CDravelAnimatorCameraModelViewer::TypeId, "cameraModelViewer",
+     CDravelAnimatorCameraModelViewer::create},
     {0, 0, 0},
 };
 
