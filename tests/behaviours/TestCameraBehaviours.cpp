@@ -3,6 +3,7 @@
 // start, and bad input, on a headless device.
 #include "behaviours/CDravelAnimatorCameraFPS.h"
 #include "behaviours/CDravelAnimatorCameraModelViewer.h"
+#include "behaviours/CDravelAnimatorCollisionResponse.h"
 #include "document/CDravel3DScene.h"
 #include "format/IDravelBehaviourFactory.h"
 #include "nodes/CDravelCameraSceneNode.h"
@@ -316,6 +317,43 @@ TEST_F(CameraBehaviours, KeysMoveTheCameraByMoveSpeedTimesElapsedTime)
 	Camera->OnEvent(keyEvent(KEY_UP, true));
 	frame(100);
 	expectNear(before + core::vector3df(0, 0, 20), Camera->getPosition(), "across the wrap");
+}
+
+TEST_F(CameraBehaviours, JumpKeyJumpsThroughTheCamerasCollisionResponse)
+{
+	scene::IMesh* floorMesh = Smgr->getGeometryCreator()->createPlaneMesh(
+	    core::dimension2df(400, 400), core::dimension2du(1, 1));
+	scene::IMeshSceneNode* floor = Smgr->addMeshSceneNode(floorMesh);
+	scene::ITriangleSelector* world = Smgr->createTriangleSelector(floorMesh, floor);
+	floorMesh->drop();
+
+	Camera->setPosition(core::vector3df(0, 100, 0));
+	Camera->setTarget(core::vector3df(0, 100, 100));
+	Camera->updateAbsolutePosition();
+	addFPS();
+	CDravelAnimatorCollisionResponse* response = attach(new CDravelAnimatorCollisionResponse(Smgr));
+	response->setWorld(world);
+	world->drop();
+
+	u32 time = 0;
+	for (; time < 3000; time += 16)
+		frame(time);
+	ASSERT_FALSE(response->isFalling());
+	const f32 ground = Camera->getPosition().Y;
+	ASSERT_LT(ground, 100.f) << "fell onto the floor";
+
+	EXPECT_TRUE(Camera->OnEvent(keyEvent(KEY_SPACE, true)));
+	f32 highest = ground;
+	for (const u32 end = time + 200; time < end; time += 16)
+	{
+		frame(time);
+		highest = core::max_(highest, Camera->getPosition().Y);
+	}
+	EXPECT_GT(highest, ground + 0.1f) << "jumped";
+	Camera->OnEvent(keyEvent(KEY_SPACE, false));
+	for (const u32 end = time + 5000; time < end; time += 16)
+		frame(time);
+	EXPECT_NEAR(ground, Camera->getPosition().Y, 0.5f) << "landed again";
 }
 
 TEST_F(CameraBehaviours, FreeLookTurnsByCursorDistanceFromCentreAndLimitsThePitch)
