@@ -627,8 +627,8 @@ TEST_F(CameraBehaviours, BadSettingsNeverLeaveTheCameraNonFinite)
 
 namespace
 {
-//! A scene of its own whose active camera carries one camera behaviour read from a
-//! behaviour record, started by the scene starter; returns whether the cursor is visible.
+//! One scene start: the active camera carries one camera behaviour read from a behaviour
+//! record, in free or drag look; the cursor is expected hidden or shown.
 struct SCursorCase
 {
 	u32 TypeId;
