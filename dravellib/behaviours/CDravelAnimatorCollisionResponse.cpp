@@ -220,8 +220,10 @@ void CDravelAnimatorCollisionResponse::jump(f32 jumpSpeed)
 	// Keeps the push's length finite; a jump this long never ends in practice anyway.
 	const f32 limit = 1.0e30f;
 	JumpRemaining = jumpSpeed * 100.f;
-	if (!std::isfinite(JumpRemaining) || JumpRemaining > limit)
+	if (JumpRemaining > limit)
 		JumpRemaining = limit;
+	else if (JumpRemaining < -limit)
+		JumpRemaining = -limit;
 }
 
 void CDravelAnimatorCollisionResponse::setWorld(scene::ITriangleSelector* newWorld)
