@@ -15,7 +15,7 @@ const long SmallestTextureReference = 4;
 } // namespace
 
 CDravelAnimatorAnimateTextures::CDravelAnimatorAnimateTextures(scene::ISceneManager* sceneManager)
-    : SceneManager(sceneManager), Loop(true), TimePerFrame(200),
+    : SceneManager(sceneManager), SceneHost(0), Loop(true), TimePerFrame(200),
       ChangeMode(ECM_MATERIAL_WITH_INDEX), MaterialIndex(0), StartTime(0), HasStart(false),
       RestartPending(false)
 {
@@ -66,7 +66,7 @@ void CDravelAnimatorAnimateTextures::animateNode(scene::ISceneNode* node, u32 ti
 	if (!HasStart)
 	{
 		// Without a drawn scene to start from, the first frame seen is the start.
-		IBehaviourSceneHost* host = IBehaviourSceneHost::find(SceneManager);
+		IBehaviourSceneHost* host = SceneHost ? SceneHost : IBehaviourSceneHost::find(SceneManager);
 		if (!host || !host->getFirstDrawTime(start))
 		{
 			StartTime = start = timeMs;

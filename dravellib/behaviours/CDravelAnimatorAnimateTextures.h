@@ -41,6 +41,9 @@ public:
 	void deserializeAttributes(irr::io::IAttributes* in,
 	                           irr::io::SAttributeReadWriteOptions* options = 0) override;
 
+	//! The running scene, whose first drawing starts the behaviour; not owned.
+	void setSceneHost(IBehaviourSceneHost* host) override { SceneHost = host; }
+
 	void writePayload(CDravelSerializer* writer) override;
 	void readPayload(CDravelDeserializer* reader) override;
 
@@ -60,6 +63,7 @@ private:
 	void clearTextures();
 
 	irr::scene::ISceneManager* SceneManager;
+	IBehaviourSceneHost* SceneHost;
 	irr::core::array<irr::video::ITexture*> Textures;
 	bool Loop;
 	irr::s32 TimePerFrame;

@@ -26,7 +26,7 @@ const f32 LookDistance = 100.f;
 } // namespace
 
 CDravelAnimatorFollowPath::CDravelAnimatorFollowPath(scene::ISceneManager* sceneManager)
-    : SceneManager(sceneManager), TimeNeeded(5000), LookIntoMovementDirection(false),
+    : SceneManager(sceneManager), SceneHost(0), TimeNeeded(5000), LookIntoMovementDirection(false),
       OnlyMoveWhenCameraActive(true), TimeDisplacement(0), WhenEndReached(EEA_START_AGAIN),
       StartTime(0), Node(0), NodeIsCamera(false), Path(0), WasInactive(true), Switched(false)
 {
@@ -104,7 +104,7 @@ void CDravelAnimatorFollowPath::animateNode(scene::ISceneNode* node, u32 timeMs)
 	{
 		// Until the scene has been drawn the way has not begun: the node waits at its
 		// start. Outside a running scene the first frame seen starts the way.
-		IBehaviourSceneHost* host = IBehaviourSceneHost::find(SceneManager);
+		IBehaviourSceneHost* host = SceneHost ? SceneHost : IBehaviourSceneHost::find(SceneManager);
 		if (!host)
 			StartTime = start = timeMs;
 		else if (!host->getFirstDrawTime(start))

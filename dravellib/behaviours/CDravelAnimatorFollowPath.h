@@ -48,6 +48,9 @@ public:
 	void deserializeAttributes(irr::io::IAttributes* in,
 	                           irr::io::SAttributeReadWriteOptions* options = 0) override;
 
+	//! The running scene, whose first drawing starts the behaviour; not owned.
+	void setSceneHost(IBehaviourSceneHost* host) override { SceneHost = host; }
+
 	void writePayload(CDravelSerializer* writer) override;
 	void readPayload(CDravelDeserializer* reader) override;
 
@@ -70,6 +73,7 @@ private:
 	void switchCamera();
 
 	irr::scene::ISceneManager* SceneManager;
+	IBehaviourSceneHost* SceneHost;
 	irr::u32 TimeNeeded;
 	bool LookIntoMovementDirection;
 	bool OnlyMoveWhenCameraActive;

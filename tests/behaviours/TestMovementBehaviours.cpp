@@ -1,5 +1,6 @@
 // Rotation, straight flight, circular flight, path following and texture animation,
 // driven frame by frame with explicit times on a headless device.
+#include "behaviours/CBehaviourSceneRules.h"
 #include "behaviours/CDravelAnimatorAnimateTextures.h"
 #include "behaviours/CDravelAnimatorFlyCircle.h"
 #include "behaviours/CDravelAnimatorFlyStraight.h"
@@ -373,6 +374,44 @@ TEST_F(MovementBehaviours, FollowPathStartsAtTheFirstDrawingAndHandlesTheEnd)
 		follow.animateNode(node, firstDraw + c.elapsed);
 		expectNear(c.expected, node->getPosition(), "along the path");
 	}
+}
+
+TEST_F(MovementBehaviours, SceneStartHandsTheFirstDrawingToPathsAndTextures)
+{
+	// A scene as the player starts it: its host is handed to the behaviours of its tree.
+	scene::ISceneManager* running = Smgr->createNewSceneManager();
+	CBehaviourSceneHost host(running, 0);
+	CDravelPathSceneNode* path = new CDravelPathSceneNode(running->getRootSceneNode(), running, 1);
+	path->setName("way");
+	path->drop();
+	core::array<core::vector3df> points;
+	points.push_back(core::vector3df(0, 0, 0));
+	points.push_back(core::vector3df(10, 0, 0));
+	path->setPoints(points);
+	scene::ISceneNode* cube = running->addCubeSceneNode();
+	CDravelAnimatorFollowPath* follow = attach(new CDravelAnimatorFollowPath(running), cube);
+	follow->setPathToFollow("way");
+	follow->setTimeNeeded(1000);
+	follow->setWhenEndReached(CDravelAnimatorFollowPath::EEA_STOP);
+	video::ITexture* frames[2] = {Device.driver()->addTexture(core::dimension2du(2, 2), "a"),
+	                              Device.driver()->addTexture(core::dimension2du(2, 2), "b")};
+	CDravelAnimatorAnimateTextures* animate =
+	    attach(new CDravelAnimatorAnimateTextures(running), cube);
+	core::array<video::ITexture*> list;
+	list.push_back(frames[0]);
+	list.push_back(frames[1]);
+	animate->setTextures(list);
+	animate->setTimePerFrame(300);
+	animate->setLoop(false);
+	CBehaviourSceneRules::assignSceneHost(running->getRootSceneNode(), &host);
+
+	host.noteFrameDrawn(1000);
+	cube->OnAnimate(1500);
+	cube->OnAnimate(1500);
+	expectNear(core::vector3df(5, 0, 0), cube->getPosition(), "half way since the first drawing");
+	EXPECT_EQ(frames[1], cube->getMaterial(0).getTexture(0));
+	CBehaviourSceneRules::assignSceneHost(running->getRootSceneNode(), 0);
+	running->drop();
 }
 
 TEST_F(MovementBehaviours, FollowPathLooksAlongItsWay)
