@@ -1214,7 +1214,8 @@ L_CALL:
 		LOADFRAME();
 		DISPATCH();
 	}
-	if (fn.type == TSQ_NATIVECLOSURE && !fn.nc->env && base[i.b + 1].type == TSQ_ARRAY)
+	if (fn.type == TSQ_NATIVECLOSURE && nargs >= 1 && !fn.nc->env &&
+	    base[i.b + 1].type == TSQ_ARRAY)
 	{
 		// a.append(x), a.push(x) and a.len(): the result and the checks of
 		// the full native call, without its frame
