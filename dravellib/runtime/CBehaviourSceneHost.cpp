@@ -6,9 +6,14 @@ CBehaviourSceneHost::CBehaviourSceneHost(scene::ISceneManager* sceneManager,
                                          gui::ICursorControl* cursor)
     : SceneManager(sceneManager), Cursor(cursor), Drawn(false), FirstDrawTime(0)
 {
+	// Behaviours that know only their scene manager find this host through it.
+	registerHost(SceneManager, this);
 }
 
-CBehaviourSceneHost::~CBehaviourSceneHost() = default;
+CBehaviourSceneHost::~CBehaviourSceneHost()
+{
+	unregisterHost(this);
+}
 
 s32 CBehaviourSceneHost::addEventReceivingAnimator(scene::ISceneNodeAnimator* behaviour)
 {

@@ -1,6 +1,7 @@
 #include "support/PlayerTestSupport.h"
 
 #include "nodes/CDravelCameraSceneNode.h"
+#include "runtime/CBehaviourSceneHost.h"
 #include "services/ITNVariable.h"
 
 #include <algorithm>
@@ -236,4 +237,30 @@ TEST(InputRouting, EventsReachTheCurrentScenesCamera)
 
 	CPlayerRun empty(Bytes(10, 0));
 	EXPECT_FALSE(empty->OnEvent(keyEvent(KEY_UP, true)));
+}
+
+TEST(SceneStart, EachStartedSceneHasARunningStateFoundThroughItsSceneManager)
+{
+	scene::ISceneManager* first = 0;
+	{
+		CPlayerRun run(threeScenes());
+		first = run->getCurrentSceneManager();
+		CBehaviourSceneHost* host = run->getCurrentSceneHost();
+		ASSERT_NE(nullptr, host);
+		EXPECT_EQ(host, IBehaviourSceneHost::find(first));
+		EXPECT_EQ(run->getCurrentWorldSelector(), host->getWorldSelector());
+
+		// A scene not started yet has none; starting it creates one, re-entry keeps it.
+		scene::ISceneManager* room = run->getDocument()->getScene(1)->getSceneManager();
+		EXPECT_EQ(nullptr, IBehaviourSceneHost::find(room));
+		run->switchToScene("room");
+		CBehaviourSceneHost* roomHost = run->getCurrentSceneHost();
+		EXPECT_EQ(roomHost, IBehaviourSceneHost::find(room));
+		run->switchToScene("world");
+		EXPECT_EQ(host, run->getCurrentSceneHost());
+		run->switchToScene("room");
+		EXPECT_EQ(roomHost, run->getCurrentSceneHost());
+	}
+	EXPECT_EQ(nullptr, IBehaviourSceneHost::find(first))
+	    << "hosts leave the lookup with the player";
 }
