@@ -1,5 +1,9 @@
 #include "CDravelNodeFactory.h"
+#include "CDravelAnimatedMeshSceneNode.h"
+#include "CDravelBillboardSceneNode.h"
 #include "CDravelCameraSceneNode.h"
+#include "CDravelDummyTransformationSceneNode.h"
+#include "CDravelLightSceneNode.h"
 #include "CDravelMeshSceneNode.h"
 #include "CDravelPathSceneNode.h"
 #include "CDravelSkyBoxSceneNode.h"
@@ -55,14 +59,51 @@ scene::ISceneNode* createPath(CDravelDeserializer*, scene::ISceneNode* parent,
 	return new CDravelPathSceneNode(parent, sceneManager, id, position);
 }
 
+scene::ISceneNode* createAnimatedMesh(CDravelDeserializer* reader, scene::ISceneNode* parent,
+                                      scene::ISceneManager* sceneManager, s32 id,
+                                      const core::vector3df& position)
+{
+	IrrlichtDevice* device = reader ? reader->getDevice() : 0;
+	return new scene::CDravelAnimatedMeshSceneNode(
+	    parent, sceneManager, id, position, core::vector3df(0.f, 0.f, 0.f),
+	    core::vector3df(1.f, 1.f, 1.f), 0, device ? device->getTimer() : 0,
+	    device ? device->getLogger() : 0);
+}
+
+scene::ISceneNode* createLight(CDravelDeserializer* reader, scene::ISceneNode* parent,
+                               scene::ISceneManager* sceneManager, s32 id,
+                               const core::vector3df& position)
+{
+	return new CDravelLightSceneNode(reader ? reader->getEditorHook() : 0, parent, sceneManager, id,
+	                                 position, video::SColorf(video::SColor(0x80ffffff)), 100.f);
+}
+
+scene::ISceneNode* createBillboard(CDravelDeserializer* reader, scene::ISceneNode* parent,
+                                   scene::ISceneManager* sceneManager, s32 id,
+                                   const core::vector3df& position)
+{
+	const video::SColor white(0xffffffff);
+	return new CDravelBillboardSceneNode(reader ? reader->getEditorHook() : 0, parent, sceneManager,
+	                                     id, position, core::dimension2d<f32>(10.f, 10.f), white,
+	                                     white);
+}
+
+scene::ISceneNode* createDummyTransformation(CDravelDeserializer* reader, scene::ISceneNode* parent,
+                                             scene::ISceneManager* sceneManager, s32 id,
+                                             const core::vector3df&)
+{
+	return new CDravelDummyTransformationSceneNode(reader ? reader->getEditorHook() : 0, parent,
+	                                               sceneManager, id);
+}
+
 const SNodeClass NodeClasses[] = {
     {DravelNodeType::Mesh, CDravelNodeFactory::EPU_CONSTRUCTOR, createMesh},
     {DravelNodeType::SkyBox, CDravelNodeFactory::EPU_NEVER, createSkyBox},
-    {DravelNodeType::AnimatedMesh, CDravelNodeFactory::EPU_SET_POSITION, 0},
+    {DravelNodeType::AnimatedMesh, CDravelNodeFactory::EPU_SET_POSITION, createAnimatedMesh},
     {DravelNodeType::Camera, CDravelNodeFactory::EPU_CONSTRUCTOR, createCamera},
-    {DravelNodeType::Light, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
-    {DravelNodeType::Billboard, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
-    {DravelNodeType::DummyTransformation, CDravelNodeFactory::EPU_NEVER, 0},
+    {DravelNodeType::Light, CDravelNodeFactory::EPU_CONSTRUCTOR, createLight},
+    {DravelNodeType::Billboard, CDravelNodeFactory::EPU_CONSTRUCTOR, createBillboard},
+    {DravelNodeType::DummyTransformation, CDravelNodeFactory::EPU_NEVER, createDummyTransformation},
     {DravelNodeType::Path, CDravelNodeFactory::EPU_CONSTRUCTOR, createPath},
     {DravelNodeType::Overlay2D, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
     {DravelNodeType::Sound3D, CDravelNodeFactory::EPU_SET_POSITION, 0},

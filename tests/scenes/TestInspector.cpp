@@ -424,7 +424,7 @@ TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 		                      writeEmptyMeshPayload(w);
 		                      {
 			                      SNodeRecordHeader sign;
-			                      sign.Code = "dbll";
+			                      sign.Code = "d2do";
 			                      sign.Id = 2;
 			                      sign.Name = "Sign\xE9";
 			                      sign.Position = core::vector3df(1, 2, 3);
@@ -456,7 +456,7 @@ TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 		                      w.endRecord();
 
 		                      SNodeRecordHeader dummy;
-		                      dummy.Code = "ddyt";
+		                      dummy.Code = "d3ds";
 		                      dummy.Id = 4;
 		                      dummy.Name = "Dummy";
 		                      beginNodeRecord(w, dummy);
@@ -506,7 +506,7 @@ TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 	EXPECT_EQ(floor.count("payload"), 0u);
 	ASSERT_EQ(floor["children"].size(), 1u);
 	const json& sign = floor["children"][0];
-	EXPECT_EQ(sign["type"], "dbll");
+	EXPECT_EQ(sign["type"], "d2do");
 	EXPECT_EQ(sign["id"], 2);
 	EXPECT_EQ(sign["name"], "Sign\u00e9");
 	EXPECT_EQ(sign["position"], json({1.0, 2.0, 3.0}));
@@ -524,7 +524,7 @@ TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 	EXPECT_EQ(eye["far"], 3000.0);
 
 	const json& dummy = root["children"][1];
-	EXPECT_EQ(dummy["type"], "ddyt");
+	EXPECT_EQ(dummy["type"], "d3ds");
 	EXPECT_EQ(dummy["payload"], "not decoded");
 	ASSERT_EQ(dummy["children"].size(), 1u);
 	EXPECT_EQ(dummy["children"][0]["type"], "dpth");
