@@ -415,3 +415,50 @@ TEST_F(SmallNodes, DocumentWithTheseNodesLoads)
 	EXPECT_EQ(core::vector3df(7, 1, 0), readSign->getAbsolutePosition());
 	document->drop();
 }
+
+// A billboard drawn by the software renderer faces the camera from the front and from
+// the side: seen edge-on, an unturned quad would leave the picture's centre empty.
+TEST(BillboardPicture, FacesTheCameraFromTwoViewpoints)
+{
+	if (!hasDisplay())
+		GTEST_SKIP() << "no display";
+	CTestDevice device(video::EDT_BURNINGSVIDEO, core::dimension2d<u32>(160, 120));
+	ASSERT_NE(nullptr, device.get());
+	scene::ISceneManager* smgr = device.smgr();
+	video::IVideoDriver* driver = device.driver();
+	CDravelCameraSceneNode* camera =
+	    new CDravelCameraSceneNode(0, smgr->getRootSceneNode(), smgr, 1);
+	camera->drop();
+	smgr->setActiveCamera(camera);
+
+	video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2d<u32>(4, 4));
+	image->fill(video::SColor(255, 255, 0, 0));
+	video::ITexture* texture = driver->addTexture("red", image);
+	image->drop();
+	CDravelBillboardSceneNode* billboard = new CDravelBillboardSceneNode(
+	    0, smgr->getRootSceneNode(), smgr, 2, core::vector3df(0, 0, 20),
+	    core::dimension2d<f32>(8.f, 8.f), video::SColor(0xffffffff), video::SColor(0xffffffff));
+	billboard->drop();
+	billboard->getMaterial(0).Lighting = false;
+	billboard->getMaterial(0).setTexture(0, texture);
+
+	for (const core::vector3df& from : {core::vector3df(0, 0, 0), core::vector3df(20, 0, 20)})
+	{
+		SCOPED_TRACE(from.X);
+		camera->setPosition(from);
+		camera->updateAbsolutePosition();
+		camera->setTarget(core::vector3df(0, 0, 20));
+		driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+		smgr->drawAll();
+		driver->endScene();
+		video::IImage* shot = driver->createScreenShot();
+		ASSERT_NE(nullptr, shot);
+		const video::SColor centre = shot->getPixel(80, 60);
+		const video::SColor corner = shot->getPixel(2, 2);
+		shot->drop();
+		EXPECT_GT(centre.getRed(), 200u);
+		EXPECT_LT(centre.getGreen(), 50u);
+		EXPECT_LT(corner.getRed(), 50u);
+	}
+	smgr->setActiveCamera(0);
+}
