@@ -424,7 +424,7 @@ TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 		                      writeEmptyMeshPayload(w);
 		                      {
 			                      SNodeRecordHeader sign;
-			                      sign.Code = "d2do";
+			                      sign.Code = "xbll";
 			                      sign.Id = 2;
 			                      sign.Name = "Sign\xE9";
 			                      sign.Position = core::vector3df(1, 2, 3);
@@ -456,14 +456,14 @@ TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 		                      w.endRecord();
 
 		                      SNodeRecordHeader dummy;
-		                      dummy.Code = "d3ds";
+		                      dummy.Code = "xdyt";
 		                      dummy.Id = 4;
 		                      dummy.Name = "Dummy";
 		                      beginNodeRecord(w, dummy);
 		                      w.writeRecord(10, "\1\2", 2);
 		                      {
 			                      SNodeRecordHeader route;
-			                      route.Code = "dpth";
+			                      route.Code = "xpth";
 			                      route.Id = 5;
 			                      route.Name = "Route";
 			                      beginNodeRecord(w, route);
@@ -506,7 +506,7 @@ TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 	EXPECT_EQ(floor.count("payload"), 0u);
 	ASSERT_EQ(floor["children"].size(), 1u);
 	const json& sign = floor["children"][0];
-	EXPECT_EQ(sign["type"], "d2do");
+	EXPECT_EQ(sign["type"], "xbll");
 	EXPECT_EQ(sign["id"], 2);
 	EXPECT_EQ(sign["name"], "Sign\u00e9");
 	EXPECT_EQ(sign["position"], json({1.0, 2.0, 3.0}));
@@ -524,10 +524,10 @@ TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 	EXPECT_EQ(eye["far"], 3000.0);
 
 	const json& dummy = root["children"][1];
-	EXPECT_EQ(dummy["type"], "d3ds");
+	EXPECT_EQ(dummy["type"], "xdyt");
 	EXPECT_EQ(dummy["payload"], "not decoded");
 	ASSERT_EQ(dummy["children"].size(), 1u);
-	EXPECT_EQ(dummy["children"][0]["type"], "dpth");
+	EXPECT_EQ(dummy["children"][0]["type"], "xpth");
 	EXPECT_EQ(dummy["children"][0]["name"], "Route");
 	EXPECT_EQ(dummy["children"][0]["payload"], "not decoded");
 
