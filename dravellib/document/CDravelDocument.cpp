@@ -41,7 +41,9 @@ const s32 SceneType3D = 0;
 const s32 SceneTypePanorama = 1;
 } // namespace
 
-const char CDravelDocument::CurrentVersion[4] = {'0', '2', '2', '0'};
+const char CDravelDocument::CurrentVersion[4] = {
+    DravelFormat::CurrentVersion[0], DravelFormat::CurrentVersion[1],
+    DravelFormat::CurrentVersion[2], DravelFormat::CurrentVersion[3]};
 
 CDravelDocument::CDravelDocument(IrrlichtDevice* device, sound::ISoundEngine* soundEngine)
     : StartSceneIndex(-1), Device(device), SoundEngine(soundEngine)
@@ -370,7 +372,7 @@ void CDravelDocument::addEmbeddedFile(s32 kind, const core::stringc& name, const
 
 void CDravelDocument::save(CDravelSerializer* writer)
 {
-	writer->writeHeader("drvl", CurrentVersion);
+	writer->writeHeader(DravelFormat::Magic, CurrentVersion);
 
 	writer->beginRecord(EDRT_DOCUMENT);
 	writer->beginRecord(EDRT_SETTINGS);

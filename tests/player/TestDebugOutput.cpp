@@ -52,6 +52,18 @@ private:
 	int Saved = -1;
 };
 
+std::vector<std::string> splitLines(const std::string& text)
+{
+	std::vector<std::string> lines;
+	size_t start = 0;
+	for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start))
+	{
+		lines.push_back(text.substr(start, end - start));
+		start = end + 1;
+	}
+	return lines;
+}
+
 size_t countOf(const std::vector<std::string>& lines, const std::string& line)
 {
 	return (size_t)std::count(lines.begin(), lines.end(), line);
@@ -175,4 +187,44 @@ TEST(DebugOutput, StandardErrorGetsUtf8WithOneLinePerConsoleItem)
 	CCapturedStandardError captured;
 	run->getDevice()->getLogger()->log("Caf\xE9", ELL_WARNING);
 	EXPECT_EQ("Caf\xC3\xA9\n", captured.restore());
+}
+
+TEST(DebugOutput, ADocumentThatDoesNotLoadSaysWhyAndThePlayerStillOpensItsWindow)
+{
+	CDocumentBuilder builder;
+	builder.addScene("start", 0xFF000000);
+	Bytes newer = builder.save();
+	ASSERT_GT(newer.size(), 8u);
+	newer[4] = '9'; // version "9220": made by a newer program
+
+	struct SCase
+	{
+		Bytes Document;
+		std::string Line;
+	};
+	const SCase cases[] = {
+	    {Bytes{'n', 'o', 't', ' ', 'a', ' ', 'd', 'o', 'c', 'u', 'm', 'e', 'n', 't'},
+	     "The data appended to the player is not a document or is damaged"},
+	    {newer, "The document was made for a newer player and cannot be shown"},
+	};
+	for (const SCase& c : cases)
+	{
+		for (const bool debug : {false, true})
+		{
+			CCapturedStandardError captured;
+			std::vector<std::string> lines;
+			{
+				CPlayerRun run(publishBytes(c.Document, publishedTrailer()), debug);
+				EXPECT_NE(nullptr, run->getDevice()) << "the empty window still opens";
+				if (debug)
+					lines = run.consoleLines();
+			}
+			const std::string written = captured.restore();
+			EXPECT_EQ(1u, countOf(splitLines(written), c.Line)) << c.Line << "\n" << written;
+			if (debug)
+			{
+				EXPECT_EQ(1u, countOf(lines, c.Line)) << c.Line;
+			}
+		}
+	}
 }
