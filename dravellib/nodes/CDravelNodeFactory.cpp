@@ -1,4 +1,5 @@
 #include "CDravelNodeFactory.h"
+#include "CDravel2DOverlayNode.h"
 #include "CDravelAnimatedMeshSceneNode.h"
 #include "CDravelBillboardSceneNode.h"
 #include "CDravelCameraSceneNode.h"
@@ -96,6 +97,16 @@ scene::ISceneNode* createDummyTransformation(CDravelDeserializer* reader, scene:
 	                                               sceneManager, id);
 }
 
+scene::ISceneNode* createOverlay(CDravelDeserializer* reader, scene::ISceneNode* parent,
+                                 scene::ISceneManager* sceneManager, s32 id,
+                                 const core::vector3df& position)
+{
+	IrrlichtDevice* device = reader ? reader->getDevice() : 0;
+	return new CDravel2DOverlayNode(parent, sceneManager, id,
+	                                device ? device->getGUIEnvironment() : 0,
+	                                device ? device->getCursorControl() : 0, position);
+}
+
 const SNodeClass NodeClasses[] = {
     {DravelNodeType::Mesh, CDravelNodeFactory::EPU_CONSTRUCTOR, createMesh},
     {DravelNodeType::SkyBox, CDravelNodeFactory::EPU_NEVER, createSkyBox},
@@ -105,7 +116,7 @@ const SNodeClass NodeClasses[] = {
     {DravelNodeType::Billboard, CDravelNodeFactory::EPU_CONSTRUCTOR, createBillboard},
     {DravelNodeType::DummyTransformation, CDravelNodeFactory::EPU_NEVER, createDummyTransformation},
     {DravelNodeType::Path, CDravelNodeFactory::EPU_CONSTRUCTOR, createPath},
-    {DravelNodeType::Overlay2D, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
+    {DravelNodeType::Overlay2D, CDravelNodeFactory::EPU_CONSTRUCTOR, createOverlay},
     {DravelNodeType::Sound3D, CDravelNodeFactory::EPU_SET_POSITION, 0},
     {DravelNodeType::Hotspot, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
 };
