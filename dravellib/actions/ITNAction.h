@@ -4,6 +4,14 @@
 
 #include <irrlicht.h>
 
+namespace irr
+{
+namespace sound
+{
+class ISoundEngine;
+}
+} // namespace irr
+
 //! One step an action list performs when its owner's trigger fires. An action holds only
 //! its settings; execute may run any number of times.
 class ITNAction : public virtual irr::IReferenceCounted, public IDravelSerializationSupport

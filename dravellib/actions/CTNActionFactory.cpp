@@ -1,0 +1,59 @@
+#include "CTNActionFactory.h"
+#include "CTNActionExecuteJavaScript.h"
+#include "CTNActionOpenWebpage.h"
+#include "CTNActionShoot.h"
+#include "CTNActionStopSound.h"
+#include "ITNAction.h"
+
+using namespace irr;
+
+namespace
+{
+struct SActionClass
+{
+	u32 TypeId;
+	const c8* Name;
+	CTNActionFactory::ActionCreator Create;
+};
+
+//! One row per action class. Ids without a row are unknown: lists skip their records.
+const SActionClass ActionClasses[] = {
+    {CTNActionStopSound::TypeId, "stopSound", CTNActionStopSound::create},
+    {CTNActionExecuteJavaScript::TypeId, "executeJavaScript", CTNActionExecuteJavaScript::create},
+    {CTNActionOpenWebpage::TypeId, "openWebpage", CTNActionOpenWebpage::create},
+    {CTNActionShoot::TypeId, "shoot", CTNActionShoot::create},
+};
+
+const SActionClass* findClass(u32 type)
+{
+	for (const SActionClass& entry : ActionClasses)
+	{
+		if (entry.TypeId == type)
+			return &entry;
+	}
+	return 0;
+}
+} // namespace
+
+ITNAction* CTNActionFactory::createAction(u32 type, sound::ISoundEngine* soundEngine,
+                                          IrrlichtDevice* device)
+{
+	const SActionClass* entry = findClass(type);
+	return entry ? entry->Create(soundEngine, device) : 0;
+}
+
+const c8* CTNActionFactory::getName(u32 type)
+{
+	const SActionClass* entry = findClass(type);
+	return entry ? entry->Name : 0;
+}
+
+u32 CTNActionFactory::getTypeCount()
+{
+	return (u32)(sizeof(ActionClasses) / sizeof(ActionClasses[0]));
+}
+
+u32 CTNActionFactory::getType(u32 index)
+{
+	return index < getTypeCount() ? ActionClasses[index].TypeId : ~0u;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ITNAction.h"
+
+//! Carries a web address and a target window name for other targets of the authoring
+//! tool (type 8). The player keeps, copies and writes both; running it does nothing.
+class CTNActionOpenWebpage : public ITNAction
+{
+public:
+	static const irr::u32 TypeId = 8;
+	static ITNAction* create(irr::sound::ISoundEngine* soundEngine, irr::IrrlichtDevice* device);
+
+	CTNActionOpenWebpage();
+
+	irr::u32 getType() const override { return TypeId; }
+	ITNAction* clone() const override;
+	void execute(irr::scene::ISceneNode* currentNode,
+	             irr::scene::ISceneManager* sceneManager) override;
+	void serializeAttributes(irr::io::IAttributes* out,
+	                         irr::io::SAttributeReadWriteOptions* options) const override;
+	void deserializeAttributes(irr::io::IAttributes* in,
+	                           irr::io::SAttributeReadWriteOptions* options) override;
+	void writePayload(CDravelSerializer* writer) override;
+	void readPayload(CDravelDeserializer* reader) override;
+
+	irr::core::stringc Address;
+	irr::core::stringc Target;
+};
