@@ -10,6 +10,7 @@
 #include "document/CDravelScene.h"
 #include "format/CPlayerTrailer.h"
 #include "runtime/CDravelFactories.h"
+#include "runtime/COverlayPass.h"
 #include "runtime/CStagehandServices.h"
 #include "services/IScriptEngine.h"
 #include "sound/ISoundEngine.h"
@@ -514,7 +515,10 @@ void CPlayer::drawFrame(bool withFrameFunction)
 	video::IVideoDriver* driver = Device->getVideoDriver();
 	driver->beginScene(true, true, getClearColor());
 	if (scene::ISceneManager* sceneManager = getCurrentSceneManager())
+	{
 		sceneManager->drawAll();
+		COverlayPass::draw(sceneManager);
+	}
 	if (withFrameFunction)
 		ScriptHandlers.callFrameFunction(ScriptEngine.get(), InFrameCallback);
 	Device->getGUIEnvironment()->drawAll();

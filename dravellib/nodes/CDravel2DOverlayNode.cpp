@@ -175,20 +175,22 @@ core::recti CDravel2DOverlayNode::getRectangle(bool scaled) const
 	}
 	else
 	{
-		x = truncateCoordinate((f64)Fractions[0] * vw);
-		y = truncateCoordinate((f64)Fractions[1] * vh);
-		w = truncateCoordinate((f64)Fractions[2] * vw);
-		h = truncateCoordinate((f64)Fractions[3] * vh);
+		// Products in single precision, so that a fraction made from a pixel value
+		// (133 / 800) gives that pixel value back.
+		x = truncateCoordinate(Fractions[0] * (f32)vw);
+		y = truncateCoordinate(Fractions[1] * (f32)vh);
+		w = truncateCoordinate(Fractions[2] * (f32)vw);
+		h = truncateCoordinate(Fractions[3] * (f32)vh);
 	}
 	if (scaled && driver && vw != 0 && vh != 0)
 	{
 		const core::dimension2du screen = driver->getScreenSize();
-		const f64 sx = (f64)screen.Width / vw;
-		const f64 sy = (f64)screen.Height / vh;
-		x = truncateCoordinate(x * sx);
-		w = truncateCoordinate(w * sx);
-		y = truncateCoordinate(y * sy);
-		h = truncateCoordinate(h * sy);
+		const f32 sx = (f32)screen.Width / (f32)vw;
+		const f32 sy = (f32)screen.Height / (f32)vh;
+		x = truncateCoordinate((f32)x * sx);
+		w = truncateCoordinate((f32)w * sx);
+		y = truncateCoordinate((f32)y * sy);
+		h = truncateCoordinate((f32)h * sy);
 	}
 	const s32 left = truncateCoordinate(x);
 	const s32 top = truncateCoordinate(y);
@@ -202,8 +204,9 @@ bool CDravel2DOverlayNode::isHovered() const
 		return false;
 	const core::dimension2du screen = SceneManager->getVideoDriver()->getScreenSize();
 	const core::position2df relative = Cursor->getRelativePosition();
-	const s32 x = truncateCoordinate((f64)relative.X * screen.Width);
-	const s32 y = truncateCoordinate((f64)relative.Y * screen.Height);
+	// Single precision, so that a cursor on a pixel maps back onto that pixel.
+	const s32 x = truncateCoordinate((f64)(relative.X * (f32)screen.Width));
+	const s32 y = truncateCoordinate((f64)(relative.Y * (f32)screen.Height));
 	const core::recti r = getRectangle(true);
 	return r.UpperLeftCorner.X <= x && x <= r.LowerRightCorner.X && r.UpperLeftCorner.Y <= y &&
 	       y <= r.LowerRightCorner.Y;

@@ -206,7 +206,7 @@ bool CDravelWin32FontManager::parseDescription(const c8* description, SFontReque
 	if (!description || strlen(description) > MaxDescriptionLength)
 		return false;
 	std::string text = trimmed(description);
-	if (text.compare(0, 5, "#fnt_") == 0)
+	if (text.size() >= 5 && equalsIgnoringCase(text.substr(0, 5), "#fnt_"))
 		text = trimmed(text.substr(5));
 
 	std::vector<std::string> fields;
@@ -383,8 +383,14 @@ gui::IGUIFont* CDravelWin32FontManager::loadFont(video::IImage* image)
 
 	CRef<CMemoryFileArchive> archive =
 	    CRef<CMemoryFileArchive>::adopt(new CMemoryFileArchive(fileSystem, name, std::move(bytes)));
+	// The file system takes over one reference when it mounts an archive and drops it
+	// when the archive is removed; the holder keeps one of its own.
+	archive->grab();
 	if (!fileSystem->addFileArchive(archive.get()))
+	{
+		archive->drop();
 		return 0;
+	}
 	gui::IGUIFont* font = Environment->getFont(name);
 	fileSystem->removeFileArchive(archive.get());
 	return font;

@@ -39,7 +39,8 @@ public:
 
 	//! The cache key: surrounding blanks removed, letters A to Z in lower case.
 	static std::string makeKey(const irr::c8* description);
-	//! Parses size, label, face, style, weight and flag. False for a description with
+	//! Parses size, label, face, style, weight and flag (the prefix "#fnt_" in any letter
+	//! case is removed first). False for a description with
 	//! fewer than six fields, a size that is not a positive number of at most
 	//! MaxPoints, an empty face or an overlong description.
 	static bool parseDescription(const irr::c8* description, SFontRequest& request);
@@ -60,7 +61,7 @@ public:
 	static const irr::u32 LastCharacter = 380;
 	static const irr::u32 ImageWidth = 512;
 	//! Taller glyph images are refused (very large sizes).
-	static const irr::u32 MaxImageHeight = 4096;
+	static const irr::u32 MaxImageHeight = 8192;
 	//! Sizes above this many points are refused.
 	static const irr::s32 MaxPoints = 500;
 	//! Longer descriptions are refused without being parsed.
