@@ -1,8 +1,16 @@
 #include "CTNActionFactory.h"
 #include "CTNActionExecuteJavaScript.h"
+#include "CTNActionIf.h"
 #include "CTNActionOpenWebpage.h"
+#include "CTNActionQuitApplication.h"
+#include "CTNActionRestartBehaviors.h"
+#include "CTNActionSetActiveCamera.h"
+#include "CTNActionSetCameraTarget.h"
+#include "CTNActionSetOrChangeAVariable.h"
+#include "CTNActionSetOverlayText.h"
 #include "CTNActionShoot.h"
 #include "CTNActionStopSound.h"
+#include "CTNActionSwitchToScene.h"
 #include "ITNAction.h"
 
 using namespace irr;
@@ -22,6 +30,15 @@ const SActionClass ActionClasses[] = {
     {CTNActionExecuteJavaScript::TypeId, "executeJavaScript", CTNActionExecuteJavaScript::create},
     {CTNActionOpenWebpage::TypeId, "openWebpage", CTNActionOpenWebpage::create},
     {CTNActionShoot::TypeId, "shoot", CTNActionShoot::create},
+    {CTNActionSwitchToScene::TypeId, "switchToScene", CTNActionSwitchToScene::create},
+    {CTNActionSetActiveCamera::TypeId, "setActiveCamera", CTNActionSetActiveCamera::create},
+    {CTNActionSetCameraTarget::TypeId, "setCameraTarget", CTNActionSetCameraTarget::create},
+    {CTNActionQuitApplication::TypeId, "quitApplication", CTNActionQuitApplication::create},
+    {CTNActionSetOverlayText::TypeId, "setOverlayText", CTNActionSetOverlayText::create},
+    {CTNActionSetOrChangeAVariable::TypeId, "setOrChangeAVariable",
+     CTNActionSetOrChangeAVariable::create},
+    {CTNActionIf::TypeId, "if", CTNActionIf::create},
+    {CTNActionRestartBehaviors::TypeId, "restartBehaviors", CTNActionRestartBehaviors::create},
 };
 
 const SActionClass* findClass(u32 type)

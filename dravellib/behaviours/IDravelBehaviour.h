@@ -1,15 +1,18 @@
 #pragma once
 
+#include "services/ITNRestartable.h"
+
 #include <irrlicht.h>
 
 class IBehaviourSceneHost;
 
 //! What the program asks of a document behaviour when its scene starts. Each behaviour
-//! class answers for itself; the program never decides by type id.
-class IDravelBehaviour
+//! class answers for itself; the program never decides by type id. The restart action
+//! reaches restart() through ITNRestartable.
+class IDravelBehaviour : public ITNRestartable
 {
 public:
-	virtual ~IDravelBehaviour() {}
+	~IDravelBehaviour() override {}
 
 	//! Behaviours that test against the scene's world (collision response, on click,
 	//! game character) take the selector; the others ignore it.
@@ -21,10 +24,6 @@ public:
 
 	//! The running scene the behaviour belongs to; null when the scene is left for good.
 	virtual void setSceneHost(IBehaviourSceneHost* host) {}
-
-	//! Starts the behaviour's time base again at the current time (the restart action).
-	//! Most behaviours have nothing to restart.
-	virtual void restart() {}
 
 	//! True while the scene manager is in authoring mode ("IRR_Editor"): input- and
 	//! time-driven behaviours then do nothing. The player never sets it.
