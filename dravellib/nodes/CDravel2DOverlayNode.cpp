@@ -200,13 +200,21 @@ core::recti CDravel2DOverlayNode::getRectangle(bool scaled) const
 
 bool CDravel2DOverlayNode::isHovered() const
 {
-	if (!Cursor || !HoverAnimate || !SceneManager || !SceneManager->getVideoDriver())
+	if (!Cursor || !HoverAnimate)
+		return false;
+	const core::position2df relative = Cursor->getRelativePosition();
+	return isHoveredAt(&relative);
+}
+
+bool CDravel2DOverlayNode::isHoveredAt(const core::position2df* cursorPosition) const
+{
+	if (!cursorPosition || !Cursor || !HoverAnimate || !SceneManager ||
+	    !SceneManager->getVideoDriver())
 		return false;
 	const core::dimension2du screen = SceneManager->getVideoDriver()->getScreenSize();
-	const core::position2df relative = Cursor->getRelativePosition();
 	// Single precision, so that a cursor on a pixel maps back onto that pixel.
-	const s32 x = truncateCoordinate((f64)(relative.X * (f32)screen.Width));
-	const s32 y = truncateCoordinate((f64)(relative.Y * (f32)screen.Height));
+	const s32 x = truncateCoordinate((f64)(cursorPosition->X * (f32)screen.Width));
+	const s32 y = truncateCoordinate((f64)(cursorPosition->Y * (f32)screen.Height));
 	const core::recti r = getRectangle(true);
 	return r.UpperLeftCorner.X <= x && x <= r.LowerRightCorner.X && r.UpperLeftCorner.Y <= y &&
 	       y <= r.LowerRightCorner.Y;
@@ -220,11 +228,22 @@ void CDravel2DOverlayNode::OnRegisterSceneNode()
 
 void CDravel2DOverlayNode::render()
 {
+	if (Cursor && HoverAnimate)
+	{
+		const core::position2df relative = Cursor->getRelativePosition();
+		draw(&relative);
+	}
+	else
+		draw(0);
+}
+
+void CDravel2DOverlayNode::draw(const core::position2df* cursorPosition)
+{
 	video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : 0;
 	if (!driver)
 		return;
 	const core::recti scaled = getRectangle(true);
-	const bool hovered = isHovered();
+	const bool hovered = isHoveredAt(cursorPosition);
 
 	if (hovered && HoverSetsBackgroundColor)
 		driver->draw2DRectangle(HoverBackgroundColor, scaled);

@@ -87,6 +87,10 @@ public:
 	//! True when hovering is enabled and the cursor lies within the scaled rectangle,
 	//! edges included.
 	bool isHovered() const;
+	//! The same test for a cursor position relative to the window (0 to 1 on each axis);
+	//! null is never hovering.
+	bool isHoveredAt(const irr::core::position2df* cursorPosition) const;
+	irr::gui::ICursorControl* getCursorControl() const { return Cursor.get(); }
 
 	// --- scene node ----------------------------------------------------------------
 	//! Registers nothing itself (the screen-space pass finds overlays in the tree); lets
@@ -94,6 +98,9 @@ public:
 	void OnRegisterSceneNode() override;
 	//! Draws the panel in screen space: background, image, text.
 	void render() override;
+	//! Draws the panel with the cursor position already read (relative to the window, null
+	//! without a cursor), so that a pass over many overlays asks the window system once.
+	void draw(const irr::core::position2df* cursorPosition);
 	const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return Box; }
 	irr::scene::ESCENE_NODE_TYPE getType() const override;
 	void serializeAttributes(irr::io::IAttributes* out,
