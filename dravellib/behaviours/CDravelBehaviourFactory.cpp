@@ -6,7 +6,12 @@
 #include "CDravelAnimatorFlyCircle.h"
 #include "CDravelAnimatorFlyStraight.h"
 #include "CDravelAnimatorFollowPath.h"
+#include "CDravelAnimatorOnClick.h"
+#include "CDravelAnimatorOnCollide.h"
+#include "CDravelAnimatorOnKeyPress.h"
+#include "CDravelAnimatorOnMouseMove.h"
 #include "CDravelAnimatorRotation.h"
+#include "CDravelAnimatorTimer.h"
 #include "format/DravelFormat.h"
 #include "format/IDravelSerializationSupport.h"
 
@@ -41,6 +46,11 @@ const SBehaviourClass BehaviourClasses[] = {
     {CDravelAnimatorCameraFPS::TypeId, "cameraFPS", CDravelAnimatorCameraFPS::create},
     {CDravelAnimatorCameraModelViewer::TypeId, "cameraModelViewer",
      CDravelAnimatorCameraModelViewer::create},
+    {CDravelAnimatorOnClick::TypeId, "onClick", CDravelAnimatorOnClick::create},
+    {CDravelAnimatorOnCollide::TypeId, "onCollide", CDravelAnimatorOnCollide::create},
+    {CDravelAnimatorOnMouseMove::TypeId, "onMouseMove", CDravelAnimatorOnMouseMove::create},
+    {CDravelAnimatorTimer::TypeId, "timer", CDravelAnimatorTimer::create},
+    {CDravelAnimatorOnKeyPress::TypeId, "onKeyPress", CDravelAnimatorOnKeyPress::create},
     {0, 0, 0},
 };
 
