@@ -1,6 +1,7 @@
 #include "CDravelVariable.h"
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -190,18 +191,27 @@ f32 CDravelVariable::textToFloat(const c8* text)
 
 core::stringc CDravelVariable::floatToText(f32 value)
 {
-	c8 text[64];
+	// Formatted without the C runtime's locale: the player sets the user's locale, whose
+	// decimal mark may be a comma, and the text is the same everywhere.
 	const f32 fraction = std::fmod(value, 1.f);
 	if (fraction >= -0.000001f && fraction <= 0.000001f)
 	{
 		if (std::fabs(value) < 2147483648.f)
-			snprintf(text, sizeof(text), "%d", (s32)value);
-		else
-			snprintf(text, sizeof(text), "%.0f", (double)std::trunc(value));
+			return core::stringc((s32)value);
+		char text[64];
+		const std::to_chars_result end = std::to_chars(
+		    text, text + sizeof(text), (double)std::trunc(value), std::chars_format::fixed, 0);
+		return core::stringc(text, (u32)(end.ptr - text));
 	}
-	else
-		snprintf(text, sizeof(text), "%f", (double)value);
-	return text;
+	if (std::isnan(value))
+		return std::signbit(value) ? "-nan" : "nan";
+	if (std::isinf(value))
+		return value < 0.f ? "-inf" : "inf";
+	// Six digits after the point, rounded like printf's "%f".
+	char text[64];
+	const std::to_chars_result end =
+	    std::to_chars(text, text + sizeof(text), (double)value, std::chars_format::fixed, 6);
+	return core::stringc(text, (u32)(end.ptr - text));
 }
 
 s32 CDravelVariable::floatToInt(f32 value)

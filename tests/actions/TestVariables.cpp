@@ -4,6 +4,7 @@
 #include "runtime/CVariableStore.h"
 
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -117,6 +118,26 @@ TEST(Variables, EveryConversionOfTheTable)
 		EXPECT_EQ(c.Stored == StoredText, variable->isString());
 		variable->drop();
 	}
+}
+
+TEST(Variables, TextOfFloatsIgnoresTheUsersDecimalMark)
+{
+	// The player takes the user's locale; a comma locale must not change the text.
+	const std::string before = setlocale(LC_NUMERIC, 0);
+	bool found = false;
+	for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+		found = found || setlocale(LC_NUMERIC, name) != 0;
+	if (!found)
+		GTEST_SKIP() << "no locale with a decimal comma is installed";
+	CDravelVariable* variable = new CDravelVariable();
+	variable->setValueAsFloat(2.5f);
+	const std::string text = variable->getValueAsString();
+	variable->setValueAsString("1.5");
+	const f32 parsed = variable->getValueAsFloat();
+	variable->drop();
+	setlocale(LC_NUMERIC, before.c_str());
+	EXPECT_EQ("2.500000", text);
+	EXPECT_FLOAT_EQ(1.5f, parsed);
 }
 
 TEST(Variables, NotANumberReadsAsZeroAndNeverAsAWholeNumber)
