@@ -1,5 +1,10 @@
 #include "CTNActionFactory.h"
+#include "CTNActionChangeSceneNodePosition.h"
+#include "CTNActionChangeSceneNodeRotation.h"
+#include "CTNActionChangeSceneNodeScale.h"
+#include "CTNActionChangeSceneNodeTexture.h"
 #include "CTNActionExecuteJavaScript.h"
+#include "CTNActionMakeSceneNodeInvisible.h"
 #include "CTNActionIf.h"
 #include "CTNActionOpenWebpage.h"
 #include "CTNActionQuitApplication.h"
@@ -8,6 +13,8 @@
 #include "CTNActionSetCameraTarget.h"
 #include "CTNActionSetOrChangeAVariable.h"
 #include "CTNActionSetOverlayText.h"
+#include "CTNActionPlaySound.h"
+#include "CTNActionSetSceneNodeAnimation.h"
 #include "CTNActionShoot.h"
 #include "CTNActionStopSound.h"
 #include "CTNActionSwitchToScene.h"
@@ -26,9 +33,22 @@ struct SActionClass
 
 //! One row per action class. Ids without a row are unknown: lists skip their records.
 const SActionClass ActionClasses[] = {
+    {CTNActionMakeSceneNodeInvisible::TypeId, "makeSceneNodeInvisible",
+     CTNActionMakeSceneNodeInvisible::create},
+    {CTNActionChangeSceneNodePosition::TypeId, "changeSceneNodePosition",
+     CTNActionChangeSceneNodePosition::create},
+    {CTNActionChangeSceneNodeRotation::TypeId, "changeSceneNodeRotation",
+     CTNActionChangeSceneNodeRotation::create},
+    {CTNActionChangeSceneNodeScale::TypeId, "changeSceneNodeScale",
+     CTNActionChangeSceneNodeScale::create},
+    {CTNActionChangeSceneNodeTexture::TypeId, "changeSceneNodeTexture",
+     CTNActionChangeSceneNodeTexture::create},
+    {CTNActionPlaySound::TypeId, "playSound", CTNActionPlaySound::create},
     {CTNActionStopSound::TypeId, "stopSound", CTNActionStopSound::create},
     {CTNActionExecuteJavaScript::TypeId, "executeJavaScript", CTNActionExecuteJavaScript::create},
     {CTNActionOpenWebpage::TypeId, "openWebpage", CTNActionOpenWebpage::create},
+    {CTNActionSetSceneNodeAnimation::TypeId, "setSceneNodeAnimation",
+     CTNActionSetSceneNodeAnimation::create},
     {CTNActionShoot::TypeId, "shoot", CTNActionShoot::create},
     {CTNActionSwitchToScene::TypeId, "switchToScene", CTNActionSwitchToScene::create},
     {CTNActionSetActiveCamera::TypeId, "setActiveCamera", CTNActionSetActiveCamera::create},

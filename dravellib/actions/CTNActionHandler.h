@@ -2,17 +2,11 @@
 
 #include "ITNActionHandler.h"
 #include "engine/CRef.h"
+#include "sound/ISoundEngine.h"
 
 #include <irrlicht.h>
 #include <vector>
 
-namespace irr
-{
-namespace sound
-{
-class ISoundEngine;
-}
-} // namespace irr
 
 //! The ordered action list of behaviours and conditional actions.
 //!
@@ -26,7 +20,7 @@ class CTNActionHandler : public ITNActionHandler
 public:
 	//! Deepest nesting of lists (a list inside an action of a list is one level deeper)
 	//! that is read or run.
-	static const irr::s32 MaxNestingDepth = 64;
+	static constexpr irr::s32 MaxNestingDepth = 64;
 
 	explicit CTNActionHandler(irr::sound::ISoundEngine* soundEngine = 0,
 	                          irr::IrrlichtDevice* device = 0);

@@ -2,14 +2,8 @@
 
 #include "ITNAction.h"
 #include "engine/CRef.h"
+#include "sound/ISoundEngine.h"
 
-namespace irr
-{
-namespace sound
-{
-class ISoundEngine;
-}
-} // namespace irr
 
 //! Stops every sound the sound engine plays (type 6). Only mode 0 does so; other modes
 //! are kept and do nothing.
