@@ -6,10 +6,13 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace irr;
 
@@ -122,20 +125,34 @@ TEST(Variables, EveryConversionOfTheTable)
 
 TEST(Variables, TextOfFloatsIgnoresTheUsersDecimalMark)
 {
-	// The player takes the user's locale; a comma locale must not change the text.
+	// The player takes the user's locale; a locale with a decimal comma must not change
+	// the text. Without one installed, one is built for the test.
 	const std::string before = setlocale(LC_NUMERIC, 0);
-	bool found = false;
-	for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-		found = found || setlocale(LC_NUMERIC, name) != 0;
-	if (!found)
-		GTEST_SKIP() << "no locale with a decimal comma is installed";
-	CDravelVariable* variable = new CDravelVariable();
-	variable->setValueAsFloat(2.5f);
-	const std::string text = variable->getValueAsString();
-	variable->setValueAsString("1.5");
-	const f32 parsed = variable->getValueAsFloat();
-	variable->drop();
+	const std::string folder = testing::TempDir() + "tenvara_locale_" + std::to_string(getpid());
+	bool found = setlocale(LC_NUMERIC, "de_DE.UTF-8") != 0;
+	const std::string build =
+	    "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 > /dev/null 2>&1";
+	if (!found && mkdir(folder.c_str(), 0700) == 0 && system(build.c_str()) == 0)
+	{
+		setenv("LOCPATH", folder.c_str(), 1);
+		found = setlocale(LC_NUMERIC, "de_DE.UTF-8") != 0;
+	}
+	std::string text;
+	f32 parsed = 0.f;
+	if (found)
+	{
+		CDravelVariable* variable = new CDravelVariable();
+		variable->setValueAsFloat(2.5f);
+		text = variable->getValueAsString();
+		variable->setValueAsString("1.5");
+		parsed = variable->getValueAsFloat();
+		variable->drop();
+	}
 	setlocale(LC_NUMERIC, before.c_str());
+	unsetenv("LOCPATH");
+	EXPECT_EQ(0, system(("rm -rf " + folder).c_str()));
+	if (!found)
+		GTEST_SKIP() << "no locale with a decimal comma could be made";
 	EXPECT_EQ("2.500000", text);
 	EXPECT_FLOAT_EQ(1.5f, parsed);
 }
