@@ -17,6 +17,9 @@
 #include "nodes/CDravelMeshSceneNode.h"
 #include "nodes/NodeTestSupport.h"
 #include "runtime/CBehaviourSceneHost.h"
+#include "runtime/CDravelFactories.h"
+#include "runtime/CSceneStarter.h"
+#include "scenes/SceneTestSupport.h"
 
 #include <cmath>
 #include <functional>
@@ -1085,4 +1088,112 @@ TEST_F(EventBehaviours, FactoryBuildsEachEventBehaviourWithItsDefaults)
 	EXPECT_EQ(-1, onCollide.getTargetNodeId());
 	CDravelAnimatorTimer timer(Smgr, Clock);
 	EXPECT_EQ(5000, timer.getInterval());
+}
+
+TEST(EventBehavioursInDocuments, ReadFromNodeRecordsAndPreparedWhenTheirSceneStarts)
+{
+	// Behaviour records on a mesh node, an id without a class among them, then a child
+	// node: the child is read only if every payload was consumed exactly.
+	IrrlichtDevice* device = sceneTestDevice();
+	scene::ISceneManager* smgr = device->getSceneManager();
+	CRef<ITNActionHandler> list = CRef<ITNActionHandler>::adopt(new CTNActionHandler());
+	CRef<ITNAction> script = CRef<ITNAction>::adopt(list->createAction(7));
+	list->addAction(script.get());
+	CRef<CDravelAnimatorOnClick> onClick(new CDravelAnimatorOnClick(smgr));
+	onClick->drop();
+	onClick->setBoundingBoxTestOnly(true);
+	onClick->setActionList(list.get());
+	CRef<CDravelAnimatorOnMouseMove> hover(new CDravelAnimatorOnMouseMove(smgr, 0));
+	hover->drop();
+	hover->setEnterActionList(list.get());
+	CRef<CDravelAnimatorOnKeyPress> onKey(new CDravelAnimatorOnKeyPress(smgr));
+	onKey->drop();
+	onKey->setKeyCode(KEY_SPACE);
+	CRef<CDravelAnimatorOnCollide> onCollide(new CDravelAnimatorOnCollide(smgr));
+	onCollide->drop();
+	onCollide->setDistance(4.f);
+	CRef<CDravelAnimatorTimer> timer(new CDravelAnimatorTimer(smgr));
+	timer->drop();
+	timer->setInterval(700);
+
+	const auto writeButton = [&](CDravelSerializer& w)
+	{
+		SNodeRecordHeader h;
+		h.Name = "button";
+		beginNodeRecord(w, h);
+		writeEmptyMeshPayload(w);
+		w.writeBehaviourRecord(onClick.get());
+		w.writeBehaviourRecord(hover.get());
+		w.beginRecord(DravelFormat::EDRT_BEHAVIOUR);
+		w.writeInt(114);
+		w.writeUInt(0xDEADBEEF);
+		w.endRecord();
+		w.writeBehaviourRecord(onKey.get());
+		w.writeBehaviourRecord(onCollide.get());
+		w.writeBehaviourRecord(timer.get());
+		SNodeRecordHeader child;
+		child.Name = "after";
+		beginNodeRecord(w, child);
+		writeEmptyMeshPayload(w);
+		w.endRecord();
+		w.endRecord();
+	};
+	// Read as the document reads a scene: into a new scene manager that shares the
+	// program's factories.
+	CDravelSerializer writer;
+	writer.beginRecord(2);
+	writer.writeInt(0);
+	writer.beginRecord(8);
+	beginRootRecord(writer);
+	writeButton(writer);
+	writer.endRecord();
+	writer.endRecord();
+	writer.endRecord();
+	CRef<io::IReadFile> file = CRef<io::IReadFile>::adopt(createSceneTestFile(writer.getBytes()));
+	CRef<CDravelDeserializer> reader =
+	    CRef<CDravelDeserializer>::adopt(new CDravelDeserializer(file.get(), device, 0));
+	reader->readTag();
+	reader->readInt();
+	CRef<scene::ISceneManager> newManager =
+	    CRef<scene::ISceneManager>::adopt(smgr->createNewSceneManager(false));
+	CDravelFactories::registerWith(newManager.get());
+	CRef<CDravelScene> scene = CRef<CDravelScene>::adopt(new CDravel3DScene(newManager.get()));
+	scene->readPayload(reader.get(), false);
+	scene::ISceneManager* sceneManager = scene->getSceneManager();
+	scene::ISceneNode* button = sceneManager->getSceneNodeFromName("button");
+	ASSERT_NE(nullptr, button);
+	EXPECT_NE(nullptr, sceneManager->getSceneNodeFromName("after", button));
+	std::vector<scene::ISceneNodeAnimator*> read;
+	for (scene::ISceneNodeAnimator* behaviour : button->getAnimators())
+		read.push_back(behaviour);
+	ASSERT_EQ(5u, read.size());
+	const s32 types[] = {107, 110, 112, 108, 111};
+	for (size_t i = 0; i < 5; ++i)
+		EXPECT_EQ(types[i], (s32)read[i]->getType());
+	auto* readClick = static_cast<CDravelAnimatorOnClick*>(read[0]);
+	auto* readHover = static_cast<CDravelAnimatorOnMouseMove*>(read[1]);
+	auto* readKey = static_cast<CDravelAnimatorOnKeyPress*>(read[2]);
+	EXPECT_TRUE(readClick->getBoundingBoxTestOnly());
+	ASSERT_NE(nullptr, readClick->getActionList());
+	EXPECT_EQ(1, readClick->getActionList()->getActionCount());
+	EXPECT_NE(nullptr, readHover->getEnterActionList());
+	EXPECT_EQ(device->getCursorControl(), readHover->getCursorControl());
+	EXPECT_EQ((u32)KEY_SPACE, readKey->getKeyCode());
+	EXPECT_EQ(4.f, static_cast<CDravelAnimatorOnCollide*>(read[3])->getDistance());
+	EXPECT_EQ(700, static_cast<CDravelAnimatorTimer*>(read[4])->getInterval());
+
+	// Starting the scene hands its world to the click behaviour only; the first frame
+	// registers the click and key behaviours with the scene's input registry.
+	CSceneStarter starter;
+	starter.startScene(scene.get(), 0, device->getCursorControl());
+	ASSERT_NE(nullptr, starter.getCurrentHost());
+	EXPECT_EQ(starter.getCurrentWorldSelector(), readClick->getWorld());
+	EXPECT_EQ(nullptr, readHover->getWorld());
+	sceneManager->drawAll();
+	EXPECT_EQ(2u, starter.getCurrentHost()->getEventReceiverCount());
+	EXPECT_TRUE(readClick->isRegistered());
+	EXPECT_TRUE(readKey->isRegistered());
+	starter.releaseSceneRecords();
+	EXPECT_FALSE(readClick->isRegistered());
+	starter.releaseCurrentSceneManager();
 }
