@@ -6,9 +6,12 @@
 class CDravelDocument;
 class CDravel3DScene;
 
-//! Builds the demo document with the program's own writer: a caption, a start scene
-//! with a sky box, a light-mapped floor and textured blocks seen through an active
-//! camera, all textures generated here and stored in the document's archive.
+//! Builds the demo document with the program's own writer: a caption and a start scene, a
+//! walled courtyard under a sky box with a light-mapped floor and textured blocks. In it a
+//! lit block spins under a glowing billboard and a light, another circles it, and a
+//! skinned character walks a path around them. The visitor walks the courtyard with a
+//! first-person camera that stands on the floor and stops at walls and blocks. Textures
+//! and the character's mesh are generated here and stored in the document's archive.
 class CDemoDocument
 {
 public:
@@ -23,13 +26,24 @@ private:
 	void addSkyBox(irr::scene::ISceneManager* smgr);
 	void addFloor(irr::scene::ISceneManager* smgr);
 	void addBlocks(irr::scene::ISceneManager* smgr);
+	void addWalls(irr::scene::ISceneManager* smgr);
+	void addMovers(irr::scene::ISceneManager* smgr);
+	void addWalker(irr::scene::ISceneManager* smgr);
 	void addCamera(irr::scene::ISceneManager* smgr);
+
+	//! The character: a body and head on a root joint, arms and legs on joints of their
+	//! own that swing through the named range "Walk". One reference for the caller.
+	irr::scene::ISkinnedMesh* createWalkerMesh(irr::scene::ISceneManager* smgr);
+	//! Stores the skinned mesh in the document's archive under the name.
+	void addSkinnedMeshFile(const char* name, irr::scene::ISkinnedMesh* mesh);
 
 	//! Makes a texture from the image, registers it under the name and stores the
 	//! image as a PNG file of that name in the document's archive.
 	irr::video::ITexture* addTexture(const char* name, irr::video::IImage* image);
 	irr::video::IImage* createChecker(irr::u32 size, irr::video::SColor a, irr::video::SColor b);
 	irr::video::IImage* createGlow(irr::u32 size);
+	//! A round glow fading to black at the rim, for additive blending.
+	irr::video::IImage* createOrb(irr::u32 size);
 	irr::video::IImage* createSkyFace(irr::u32 size, irr::video::SColor top,
 	                                  irr::video::SColor bottom);
 
