@@ -39,13 +39,18 @@ s32 truncateCoordinate(f64 value)
 	return (s32)value;
 }
 
+//! Characters of the text that are drawn at most: far more than a screen can show, few
+//! enough that a huge text costs no time per frame.
+const u32 MaxDrawnCharacters = 8192;
+
 //! Widens 8-bit text byte by byte: every byte becomes the code point of the same value,
-//! which the glyph set of the generated fonts covers.
+//! which the glyph set of the generated fonts covers. Only the drawn part is kept.
 core::stringw widen(const core::stringc& text)
 {
+	const u32 length = core::min_(text.size(), MaxDrawnCharacters);
 	core::stringw wide;
-	wide.reserve(text.size() + 1);
-	for (u32 i = 0; i < text.size(); ++i)
+	wide.reserve(length + 1);
+	for (u32 i = 0; i < length; ++i)
 		wide.append((wchar_t)(u8)text[i]);
 	return wide;
 }
@@ -95,7 +100,10 @@ CDravel2DOverlayNode::CDravel2DOverlayNode(scene::ISceneNode* parent, scene::ISc
 void CDravel2DOverlayNode::setText(const c8* text)
 {
 	if (text)
+	{
 		Text = text;
+		WideText = widen(Text);
+	}
 }
 
 void CDravel2DOverlayNode::setFontDescription(const c8* description)
@@ -261,7 +269,7 @@ void CDravel2DOverlayNode::draw(const core::position2df* cursorPosition)
 		// text goes straight into the scaled rectangle.
 		const video::SColor colour = hovered && HoverSetsTextColor ? HoverTextColor : TextColor;
 		const bool centred = Alignment == 1;
-		Font->draw(widen(Text), scaled, colour, centred, centred, &scaled);
+		Font->draw(WideText, scaled, colour, centred, centred, &scaled);
 	}
 }
 
@@ -428,7 +436,10 @@ void CDravel2DOverlayNode::deserializeAttributes(io::IAttributes* in,
 	if (DrawText)
 	{
 		if (in->existsAttribute("Text"))
+		{
 			Text = in->getAttributeAsString("Text");
+			WideText = widen(Text);
+		}
 		if (in->existsAttribute("Alignment"))
 		{
 			const s32 index = in->getAttributeAsInt("Alignment");
@@ -491,6 +502,7 @@ scene::ISceneNode* CDravel2DOverlayNode::clone(scene::ISceneNode* newParent,
 	node->DrawText = DrawText;
 	node->Alignment = Alignment;
 	node->Text = Text;
+	node->WideText = WideText;
 	node->FontDescription = FontDescription;
 	node->TextColor = TextColor;
 	node->Font = Font;
@@ -554,6 +566,7 @@ void CDravel2DOverlayNode::readPayload(CDravelDeserializer* reader)
 	DrawText = reader->readBool();
 	Alignment = (s32)(s8)reader->readByte();
 	reader->readString(Text);
+	WideText = widen(Text);
 	reader->readString(FontDescription);
 	TextColor = reader->readColor();
 	HoverAnimate = reader->readBool();

@@ -135,6 +135,8 @@ private:
 	bool DrawText;
 	irr::s32 Alignment;
 	irr::core::stringc Text;
+	//! The drawn part of the text as the font takes it.
+	irr::core::stringw WideText;
 	irr::core::stringc FontDescription;
 	irr::video::SColor TextColor;
 	CRef<irr::gui::IGUIFont> Font;
