@@ -3,12 +3,24 @@
 // inside a published executable, including node records whose type has no class; and
 // its command line and failures must end with a clear line and the right status.
 #include "SceneTestSupport.h"
+#include "behaviours/CDravelAnimatorAnimateTextures.h"
+#include "behaviours/CDravelAnimatorCameraFPS.h"
+#include "behaviours/CDravelAnimatorCameraModelViewer.h"
+#include "behaviours/CDravelAnimatorCollisionResponse.h"
+#include "behaviours/CDravelAnimatorFlyCircle.h"
+#include "behaviours/CDravelAnimatorFlyStraight.h"
+#include "behaviours/CDravelAnimatorFollowPath.h"
+#include "behaviours/CDravelAnimatorRotation.h"
 #include "document/CDravelDocument.h"
 #include "engine/CSkinnedMeshRanges.h"
+#include "nodes/CDravelBillboardSceneNode.h"
 #include "nodes/CDravelCameraSceneNode.h"
+#include "nodes/CDravelDummyTransformationSceneNode.h"
+#include "nodes/CDravelLightSceneNode.h"
 #include "nodes/CDravelMeshSceneNode.h"
 #include "nodes/CDravelMetaDataContainer.h"
 #include "nodes/CDravelNodeFactory.h"
+#include "nodes/CDravelPathSceneNode.h"
 #include "nodes/CDravelSkyBoxSceneNode.h"
 #include "nodes/IDravelMetaDataEntry.h"
 
@@ -17,6 +29,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -515,7 +529,7 @@ TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 	EXPECT_EQ(sign["payload"], "not decoded");
 	ASSERT_EQ(sign["materials"].size(), 1u);
 	EXPECT_EQ(sign["materials"][0]["lighting"], false);
-	EXPECT_EQ(sign["behaviours"], json({107}));
+	EXPECT_EQ(sign["behaviours"], json::array({{{"type", 107}, {"payload", "39300000"}}}));
 	ASSERT_EQ(sign["children"].size(), 1u);
 	const json& eye = sign["children"][0];
 	EXPECT_EQ(eye["type"], "dcam");
@@ -538,6 +552,403 @@ TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 	EXPECT_EQ(odd["children"][0]["name"], "Box");
 	EXPECT_EQ(odd["children"][0]["id"], 7);
 	EXPECT_TRUE(odd["children"][0].contains("mesh"));
+}
+
+namespace
+{
+//! Writes the node, its payload, materials, behaviours and children as the authoring
+//! tool does, and drops it.
+void writeOwnNode(CDravelSerializer& w, scene::ISceneNode* node)
+{
+	w.writeNodeRecord(node, 1);
+	node->remove();
+}
+
+//! Attaches a behaviour to a node and gives up the creator's reference.
+void attach(scene::ISceneNode* node, scene::ISceneNodeAnimator* behaviour)
+{
+	node->addAnimator(behaviour);
+	behaviour->drop();
+}
+
+//! The bytes a writer body produces.
+std::vector<u8> bytesOf(const std::function<void(CDravelSerializer&)>& body)
+{
+	CDravelSerializer w;
+	body(w);
+	return w.getBytes();
+}
+} // namespace
+
+// Each behaviour written by its own class with settings away from the defaults is
+// listed in attachment order with every stored field under its attribute name (or a name
+// of its meaning), so a document can be written again from the description.
+TEST(Inspector, DescribesEverySettingOfEachBehaviour)
+{
+	IrrlichtDevice* device = sceneTestDevice();
+	video::IVideoDriver* driver = device->getVideoDriver();
+	video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
+	// Named like files the document does not carry: the player loads no texture for them,
+	// and the description still names them.
+	video::ITexture* first = driver->addTexture("anim/one.png", image);
+	video::ITexture* second = driver->addTexture("anim/two\xE9.png", image);
+	image->drop();
+
+	scene::ISceneManager* smgr = device->getSceneManager()->createNewSceneManager(false);
+	CDravelCameraSceneNode* eye = new CDravelCameraSceneNode(
+	    0, smgr->getRootSceneNode(), smgr, 3, core::vector3df(0, 5, 0), core::vector3df(0, 0, 50));
+	eye->setName("Eye");
+	attach(eye, new CDravelAnimatorRotation(0, core::vector3df(1.5f, -2.f, 0.25f)));
+	attach(eye, new CDravelAnimatorFlyStraight(0, core::vector3df(1, 2, 3),
+	                                           core::vector3df(4, 5, 6), 2500, false));
+	attach(eye, new CDravelAnimatorFlyCircle(0, core::vector3df(7, 8, 9), 12.5f, 0.0625f,
+	                                         core::vector3df(0, 0, 1)));
+	CDravelAnimatorCollisionResponse* collision = new CDravelAnimatorCollisionResponse(smgr);
+	collision->setEllipsoidRadius(core::vector3df(5, 25, 5));
+	collision->setGravity(core::vector3df(0, -0.5f, 0));
+	collision->setEllipsoidTranslation(core::vector3df(0, 5, 0));
+	collision->setSlidingSpeed(0.125f);
+	attach(eye, collision);
+	CDravelAnimatorCameraFPS* walk = new CDravelAnimatorCameraFPS(smgr, 0);
+	walk->setMaxVerticalAngle(70.f);
+	walk->setMoveSpeed(0.5f);
+	walk->setRotateSpeed(150.f);
+	walk->setJumpSpeed(6.f);
+	walk->setVerticalMovement(false);
+	walk->setLookOnlyWhenMouseDown(true);
+	attach(eye, walk);
+	CDravelAnimatorCameraModelViewer* orbit = new CDravelAnimatorCameraModelViewer(smgr, 0);
+	orbit->setRadius(40.f);
+	orbit->setRotateSpeed(120.f);
+	orbit->setVerticalMovementAllowed(false);
+	orbit->setLookOnlyWhenMouseDown(false);
+	attach(eye, orbit);
+	CDravelAnimatorFollowPath* follow = new CDravelAnimatorFollowPath(smgr);
+	follow->setTimeNeeded(7000);
+	follow->setLookIntoMovementDirection(true);
+	follow->setPathToFollow("Route\xE9");
+	follow->setOnlyMoveWhenCameraActive(false);
+	follow->setAdditionalRotation(core::vector3df(0, 90, 0));
+	follow->setWhenEndReached(CDravelAnimatorFollowPath::EEA_SWITCH_TO_CAMERA);
+	follow->setCamera("Other");
+	attach(eye, follow);
+	CDravelAnimatorAnimateTextures* flip = new CDravelAnimatorAnimateTextures(smgr);
+	flip->setChangeMode(CDravelAnimatorAnimateTextures::ECM_ALL_MATERIALS);
+	flip->setTimePerFrame(150);
+	flip->setMaterialIndex(2);
+	flip->setLoop(false);
+	core::array<video::ITexture*> textures;
+	textures.push_back(first);
+	textures.push_back(second);
+	flip->setTextures(textures);
+	attach(eye, flip);
+
+	const std::vector<u8> document =
+	    writeTreeDocument("behaviours", [&](CDravelSerializer& w) { writeOwnNode(w, eye); });
+	eye->drop();
+	smgr->drop();
+	driver->removeTexture(first);
+	driver->removeTexture(second);
+
+	const std::string path = writeTempFile(document, ".tvd");
+	const json j = runInspector(path);
+	std::remove(path.c_str());
+	ASSERT_FALSE(j.is_discarded());
+	const json& camera = j["scenes"][0]["root"]["children"][0];
+	EXPECT_EQ(camera["name"], "Eye");
+	const json expected = json::array({
+	    {{"type", 100}, {"Rotation", {1.5, -2.0, 0.25}}},
+	    {{"type", 101},
+	     {"Start", {1.0, 2.0, 3.0}},
+	     {"End", {4.0, 5.0, 6.0}},
+	     {"TimeForWay", 2500},
+	     {"Loop", false}},
+	    {{"type", 102},
+	     {"Center", {7.0, 8.0, 9.0}},
+	     {"Direction", {0.0, 0.0, 1.0}},
+	     {"Radius", 12.5},
+	     {"Speed", 0.0625}},
+	    {{"type", 103},
+	     {"Size", {5.0, 25.0, 5.0}},
+	     {"Gravity", {0.0, -0.5, 0.0}},
+	     {"RelativePosition", {0.0, 5.0, 0.0}},
+	     {"reservedVector", {0.0, 0.0, 0.0}},
+	     {"slidingValue", 0.125}},
+	    {{"type", 104},
+	     {"MaxVerticalAngle", 70.0},
+	     {"MoveSpeed", 0.5},
+	     {"RotateSpeed", 150.0},
+	     {"JumpSpeed", 6.0},
+	     {"CanFly", false},
+	     {"LookOnlyWhenMouseDown", true}},
+	    {{"type", 105},
+	     {"Radius", 40.0},
+	     {"RotateSpeed", 120.0},
+	     {"VerticalMovementAllowed", false},
+	     {"LookOnlyWhenMouseDown", false}},
+	    {{"type", 106},
+	     {"TimeNeeded(ms)", 7000},
+	     {"LookIntoMovementDirection", true},
+	     {"PathToFollow", "Route\u00e9"},
+	     {"OnlyMoveWhenCameraActive", false},
+	     {"AdditionalRotation", {0.0, 90.0, 0.0}},
+	     {"WhenEndReached", 2},
+	     {"Camera", "Other"},
+	     {"reserved", 0}},
+	    {{"type", 109},
+	     {"Change which material", 0},
+	     {"TimePerFrame", 150},
+	     {"Material Index to change", 2},
+	     {"Loop", false},
+	     {"Texture", {"anim/one.png", "anim/two\u00e9.png"}}},
+	});
+	ASSERT_EQ(camera["behaviours"].size(), expected.size()) << camera["behaviours"].dump(1);
+	for (size_t i = 0; i < expected.size(); ++i)
+		EXPECT_EQ(camera["behaviours"][i], expected[i]) << camera["behaviours"][i].dump();
+}
+
+// Behaviour records are listed from their stored bytes, in file order, whether or not the
+// player has a class for their id: bytes that are not a whole layout (or hold a float
+// JSON cannot write) come out unchanged in hexadecimal, bytes after a layout beside its
+// fields, and fields the player repairs on reading (a circle direction it normalises)
+// as they were stored. The records around them are read as usual.
+TEST(Inspector, KeepsTheStoredBytesOfEveryBehaviourRecord)
+{
+	const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+	struct SCase
+	{
+		s32 TypeId;
+		std::vector<u8> Payload;
+		json Expected;
+	};
+	const SCase cases[] = {
+	    {107, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {{"type", 107}, {"payload", "01000000000000000000"}}},
+	    {113, {}, {{"type", 113}, {"payload", ""}}},
+	    {99, {0xAB}, {{"type", 99}, {"payload", "ab"}}},
+	    {100,
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         w.writeVector3(core::vector3df(0, 0.5f, 0));
+		         w.writeUInt(0xDDCCBBAAu);
+	         }),
+	     {{"type", 100}, {"Rotation", {0.0, 0.5, 0.0}}, {"trailing", "aabbccdd"}}},
+	    {101, {0, 0, 0x80, 0x3F, 0, 0}, {{"type", 101}, {"payload", "0000803f0000"}}},
+	    {102,
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         w.writeVector3(core::vector3df(0, 0, 0));
+		         w.writeVector3(core::vector3df(0, 0, 2));
+		         w.writeFloat(3.f);
+		         w.writeFloat(0.25f);
+	         }),
+	     {{"type", 102},
+	      {"Center", {0.0, 0.0, 0.0}},
+	      {"Direction", {0.0, 0.0, 2.0}},
+	      {"Radius", 3.0},
+	      {"Speed", 0.25}}},
+	    {102,
+	     bytesOf(
+	         [&](CDravelSerializer& w)
+	         {
+		         w.writeVector3(core::vector3df(0, 0, 0));
+		         w.writeVector3(core::vector3df(0, 1, 0));
+		         w.writeFloat(nan);
+		         w.writeFloat(0.25f);
+	         }),
+	     {{"type", 102},
+	      {"payload", "000000000000000000000000000000000000803f000000000000c07f0000803e"}}},
+	    {103,
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         for (int i = 0; i < 4; ++i)
+			         w.writeVector3(core::vector3df((f32)i, 1, 2));
+		         w.writeFloat(0.5f);
+	         }),
+	     {{"type", 103},
+	      {"Size", {0.0, 1.0, 2.0}},
+	      {"Gravity", {1.0, 1.0, 2.0}},
+	      {"RelativePosition", {2.0, 1.0, 2.0}},
+	      {"reservedVector", {3.0, 1.0, 2.0}},
+	      {"slidingValue", 0.5}}},
+	    // A text length and a texture count far beyond the record.
+	    {106,
+	     {0, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0x7F},
+	     {{"type", 106}, {"payload", "0000000001ffffff7f"}}},
+	    {109,
+	     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF},
+	     {{"type", 109}, {"payload", "00000000000000000000000001ffffffff"}}},
+	};
+	const std::vector<u8> document =
+	    writeTreeDocument("records",
+	                      [&](CDravelSerializer& w)
+	                      {
+		                      SNodeRecordHeader box;
+		                      box.Id = 1;
+		                      box.Name = "Box";
+		                      beginNodeRecord(w, box);
+		                      writeEmptyMeshPayload(w);
+		                      for (const SCase& c : cases)
+		                      {
+			                      w.beginRecord(25);
+			                      w.writeInt(c.TypeId);
+			                      w.writeBytes(c.Payload.data(), c.Payload.size());
+			                      w.endRecord();
+		                      }
+		                      SNodeRecordHeader child;
+		                      child.Id = 2;
+		                      child.Name = "After";
+		                      beginNodeRecord(w, child);
+		                      writeEmptyMeshPayload(w);
+		                      w.endRecord();
+		                      w.endRecord();
+	                      });
+	const std::string path = writeTempFile(document, ".tvd");
+	const json j = runInspector(path);
+	std::remove(path.c_str());
+	ASSERT_FALSE(j.is_discarded());
+	const json& box = j["scenes"][0]["root"]["children"][0];
+	EXPECT_EQ(box["name"], "Box");
+	ASSERT_EQ(box["behaviours"].size(), std::size(cases)) << box["behaviours"].dump(1);
+	for (size_t i = 0; i < std::size(cases); ++i)
+		EXPECT_EQ(box["behaviours"][i], cases[i].Expected) << "record " << i;
+	ASSERT_EQ(box["children"].size(), 1u);
+	EXPECT_EQ(box["children"][0]["name"], "After");
+}
+
+// The payloads of animated mesh, light, billboard, dummy transformation and path nodes
+// are listed with every stored field as stored, also where the loaded node clamps or
+// ignores it (frames beyond a missing mesh, an unknown joint mode, reserved words); a
+// payload too short for its layout is listed as its bytes.
+TEST(Inspector, DescribesTheStoredFieldsOfTheNewNodeTypes)
+{
+	IrrlichtDevice* device = sceneTestDevice();
+	scene::ISceneManager* smgr = device->getSceneManager()->createNewSceneManager(false);
+	scene::ISceneNode* root = smgr->getRootSceneNode();
+
+	CDravelLightSceneNode* lamp = new CDravelLightSceneNode(
+	    0, root, smgr, 2, core::vector3df(1, 2, 3), video::SColorf(0.5f, 0.25f, 1.f, 1.f), 250.f);
+	lamp->setLightType(video::ELT_SPOT);
+	lamp->enableCastShadow(false);
+	lamp->getLightData().Direction = core::vector3df(0, -1, 0);
+	CDravelBillboardSceneNode* sign =
+	    new CDravelBillboardSceneNode(0, root, smgr, 3, core::vector3df(0, 0, 0),
+	                                  core::dimension2df(30, 60), 0xFFFFFFFF, 0xFFFFFFFF);
+	sign->setVertical(true);
+	sign->setOccludesLight(true);
+	CDravelDummyTransformationSceneNode* group =
+	    new CDravelDummyTransformationSceneNode(0, root, smgr, 4);
+	group->getRelativeTransformationMatrix().setTranslation(core::vector3df(5, 0, -2));
+	group->getRelativeTransformationMatrix()[1] = 0.5f;
+	CDravelPathSceneNode* route = new CDravelPathSceneNode(root, smgr, 5);
+	core::array<core::vector3df> points;
+	points.push_back(core::vector3df(0, 0, 0));
+	points.push_back(core::vector3df(10, 5, 5));
+	points.push_back(core::vector3df(20, 0, -4));
+	route->setPoints(points);
+	route->setTightness(0.75f);
+	route->setClosed(true);
+
+	const std::vector<u8> document =
+	    writeTreeDocument("nodes",
+	                      [&](CDravelSerializer& w)
+	                      {
+		                      SNodeRecordHeader man;
+		                      man.Code = "danm";
+		                      man.Id = 1;
+		                      man.Name = "Man";
+		                      beginNodeRecord(w, man);
+		                      w.beginRecord(10);
+		                      w.writeBox(core::aabbox3df(-1, -2, -3, 4, 5, 6));
+		                      w.writeBool(true);
+		                      w.writeInt(7);
+		                      w.writeInt(3);
+		                      w.writeInt(40);
+		                      w.writeFloat(0.03125f);
+		                      w.writeByte(0xFF);
+		                      w.writeBool(false);
+		                      w.writeInt(9);
+		                      w.writeString("models/missing.x");
+		                      w.endRecord();
+		                      w.endRecord();
+		                      writeOwnNode(w, lamp);
+		                      writeOwnNode(w, sign);
+		                      writeOwnNode(w, group);
+		                      writeOwnNode(w, route);
+		                      SNodeRecordHeader cut;
+		                      cut.Code = "dbll";
+		                      cut.Id = 6;
+		                      beginNodeRecord(w, cut);
+		                      w.writeRecord(10, "\1\2\3\4\5", 5);
+		                      w.endRecord();
+	                      });
+	lamp->drop();
+	sign->drop();
+	group->drop();
+	route->drop();
+	smgr->drop();
+
+	const std::string path = writeTempFile(document, ".tvd");
+	const json j = runInspector(path);
+	std::remove(path.c_str());
+	ASSERT_FALSE(j.is_discarded());
+	const json& nodes = j["scenes"][0]["root"]["children"];
+	ASSERT_EQ(nodes.size(), 6u);
+	struct SCase
+	{
+		const char* Type;
+		json Expected;
+	};
+	const SCase cases[] = {
+	    {"danm",
+	     {{"box", {{"min", {-1.0, -2.0, -3.0}}, {"max", {4.0, 5.0, 6.0}}}},
+	      {"readOnlyMaterials", true},
+	      {"reserved1", 7},
+	      {"startFrame", 3},
+	      {"endFrame", 40},
+	      {"speed", 0.03125},
+	      {"jointMode", -1},
+	      {"looping", false},
+	      {"reserved2", 9},
+	      {"meshName", "models/missing.x"}}},
+	    {"dlgh",
+	     {{"lightType", 1},
+	      {"diffuse", {0.5, 0.25, 1.0, 1.0}},
+	      {"castShadows", false},
+	      {"direction", {0.0, -1.0, 0.0}},
+	      {"radius", 250.0}}},
+	    {"dbll",
+	     {{"box", {{"min", {-15.0, -15.0, -15.0}}, {"max", {15.0, 15.0, 15.0}}}},
+	      {"width", 30.0},
+	      {"height", 60.0},
+	      {"occludesLight", true},
+	      {"vertical", true}}},
+	    {"ddyt",
+	     {{"matrix",
+	       {1.0, 0.5, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 5.0, 0.0, -2.0, 1.0}}}},
+	    {"dpth",
+	     {{"box", {{"min", {0.0, 0.0, -4.0}}, {"max", {20.0, 5.0, 5.0}}}},
+	      {"tightness", 0.75},
+	      {"closed", true},
+	      {"reserved", 0},
+	      {"points", {{0.0, 0.0, 0.0}, {10.0, 5.0, 5.0}, {20.0, 0.0, -4.0}}}}},
+	    {"dbll", {{"rawPayload", "0102030405"}}},
+	};
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		const json& node = nodes[i];
+		EXPECT_EQ(node["type"], cases[i].Type);
+		for (const auto& field : cases[i].Expected.items())
+			EXPECT_EQ(node.value(field.key(), json()), field.value())
+			    << cases[i].Type << " " << field.key();
+		EXPECT_FALSE(node.contains("payload")) << cases[i].Type;
+	}
+	// The specular colour is stored too: the constructor's colour 60 % towards white.
+	EXPECT_EQ(nodes[1].value("specular", json()).size(), 4u);
+	EXPECT_TRUE(nodes[2].contains("properties"));
+	EXPECT_FALSE(nodes[5].contains("width"));
 }
 
 // Node records nested deeper than the loader reads are listed down to the same depth,

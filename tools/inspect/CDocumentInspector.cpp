@@ -1,6 +1,7 @@
 #include "CDocumentInspector.h"
 
 #include "CNodeRecordWalker.h"
+#include "CPayloadDescriber.h"
 #include "document/CDravel3DScene.h"
 #include "document/CDravelDocument.h"
 #include "document/CDravelPanoramaScene.h"
@@ -41,12 +42,6 @@ std::string typeName(u32 code)
 {
 	const DravelNodeType::SName name = DravelNodeType::toName(code);
 	return CDocumentInspector::widen(name.text, strlen(name.text));
-}
-
-json describeBox(const core::aabbox3df& box)
-{
-	return {{"min", CDocumentInspector::describeVector(box.MinEdge)},
-	        {"max", CDocumentInspector::describeVector(box.MaxEdge)}};
 }
 
 template <class T>
@@ -269,6 +264,8 @@ json CDocumentInspector::describeRecord(const SNodeRecord& record, u32 depth) co
 	out["visible"] = record.Visible;
 	out["culling"] = record.Culling;
 
+	const bool decodesPayload =
+	    record.HasPayload && CPayloadDescriber::decodesNodePayload(record.TypeCode);
 	if (record.Node)
 		describeBuiltNode(record.Node, out);
 	else
@@ -277,11 +274,19 @@ json CDocumentInspector::describeRecord(const SNodeRecord& record, u32 depth) co
 		for (const video::SMaterial& material : record.Materials)
 			materials.push_back(describeMaterial(material));
 		out["materials"] = materials;
-		out["behaviours"] = record.Behaviours;
 		// A root record's payload is the scene's ambient light, listed with the scene.
-		if (depth > 0)
+		if (depth > 0 && !decodesPayload)
 			out["payload"] = record.HasPayload ? "not decoded" : "missing";
 	}
+	// Stored fields come from the record: the loaded objects clamp, repair or drop some.
+	if (decodesPayload)
+		CPayloadDescriber::describeNodePayload(record.TypeCode, record.Payload, out);
+	// Every behaviour record, also those the player has no class for or did not attach.
+	json behaviours = json::array();
+	for (const SBehaviourRecord& behaviour : record.Behaviours)
+		behaviours.push_back(
+		    CPayloadDescriber::describeBehaviour(behaviour.TypeId, behaviour.Payload));
+	out["behaviours"] = behaviours;
 
 	json children = json::array();
 	for (const SNodeRecord& child : record.Children)
@@ -299,7 +304,7 @@ void CDocumentInspector::describeBuiltNode(scene::ISceneNode* node, json& out) c
 
 	json behaviours = json::array();
 	for (scene::ISceneNodeAnimator* behaviour : node->getAnimators())
-		behaviours.push_back((s32)behaviour->getType());
+		behaviours.push_back({{"type", (s32)behaviour->getType()}});
 	out["behaviours"] = behaviours;
 
 	describeNodePayload(node, out);
@@ -429,6 +434,11 @@ json CDocumentInspector::describeTrailer(const SPlayerTrailer& t)
 	    {"reserved2", t.Reserved2},
 	    {"reserved3", reserved3},
 	};
+}
+
+json CDocumentInspector::describeBox(const core::aabbox3df& box)
+{
+	return {{"min", describeVector(box.MinEdge)}, {"max", describeVector(box.MaxEdge)}};
 }
 
 json CDocumentInspector::describeVector(const core::vector3df& v)

@@ -29,6 +29,7 @@ public:
 	static std::string widen(const char* bytes, size_t count);
 	static nlohmann::json describeTrailer(const SPlayerTrailer& trailer);
 	static nlohmann::json describeVector(const irr::core::vector3df& v);
+	static nlohmann::json describeBox(const irr::core::aabbox3df& box);
 	static nlohmann::json describeColorf(const irr::video::SColorf& c);
 	static nlohmann::json describeMaterial(const irr::video::SMaterial& material);
 	static nlohmann::json describeMesh(irr::scene::IMesh* mesh);

@@ -1,5 +1,6 @@
 #include "CNodeRecordWalker.h"
 
+#include "CPayloadDescriber.h"
 #include "document/CDravelDocument.h"
 #include "document/CDravelScene.h"
 #include "format/CDravelDeserializer.h"
@@ -120,6 +121,8 @@ void CNodeRecordWalker::walkNodeRecord(scene::ISceneNode* parent, s32 depth, SNo
 		}
 		if (tag == EDRT_NODE_PAYLOAD)
 		{
+			if (!out.HasPayload && CPayloadDescriber::decodesNodePayload(out.TypeCode))
+				readRestOfRecord(out.Payload);
 			out.HasPayload = true;
 			if (creatable)
 			{
@@ -129,16 +132,37 @@ void CNodeRecordWalker::walkNodeRecord(scene::ISceneNode* parent, s32 depth, SNo
 		}
 		else if (tag == EDRT_MATERIAL && !out.Node)
 			out.Materials.push_back(Reader->readMaterial());
-		else if (tag == EDRT_BEHAVIOUR && !out.Node)
-			out.Behaviours.push_back(Reader->readInt());
+		else if (tag == EDRT_BEHAVIOUR)
+		{
+			// The type id, then the payload; a record too short for an id gives the bytes
+			// it holds, zero-padded, and no payload.
+			out.Behaviours.emplace_back();
+			SBehaviourRecord& behaviour = out.Behaviours.back();
+			std::vector<u8> bytes;
+			readRestOfRecord(bytes);
+			u32 id = 0;
+			for (size_t i = 0; i < 4 && i < bytes.size(); ++i)
+				id |= (u32)bytes[i] << (8 * i);
+			behaviour.TypeId = (s32)id;
+			if (bytes.size() > 4)
+				behaviour.Payload.assign(bytes.begin() + 4, bytes.end());
+		}
 		// Records nested deeper than the loader reads are skipped unlisted, as there.
 		Reader->skipToRecordEnd();
 	}
 	if (out.Node)
-	{
 		out.Materials.clear();
-		out.Behaviours.clear();
-	}
+}
+
+void CNodeRecordWalker::readRestOfRecord(std::vector<u8>& out)
+{
+	// Bounded by the data, whatever size the record claims.
+	const long end = core::min_(Reader->getCurrentEnd(), Reader->getSize());
+	const long count = end - Reader->getPos();
+	if (count <= 0)
+		return;
+	out.resize((size_t)count);
+	out.resize((size_t)Reader->readBytes(out.data(), (u32)count));
 }
 
 scene::ISceneNode* CNodeRecordWalker::takeBuiltChild(scene::ISceneNode* parent, u32 typeCode,

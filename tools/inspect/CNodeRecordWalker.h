@@ -7,6 +7,13 @@
 class CDravelDeserializer;
 class CDravelDocument;
 
+//! One behaviour record: its type id and the bytes after it, as stored.
+struct SBehaviourRecord
+{
+	irr::s32 TypeId = 0;
+	std::vector<irr::u8> Payload;
+};
+
 //! One node record as the document stores it, together with the node the loader built
 //! from it, if any.
 struct SNodeRecord
@@ -21,13 +28,18 @@ struct SNodeRecord
 	irr::u32 Culling = 0;
 	//! True when the record holds a payload record (tag 10).
 	bool HasPayload = false;
+	//! The bytes of the first payload record, kept only for the node types whose payload
+	//! the inspector decodes from the record (CPayloadDescriber::decodesNodePayload).
+	std::vector<irr::u8> Payload;
 	//! The node the loader built from this record; null when its type has no class or
 	//! nothing was built.
 	irr::scene::ISceneNode* Node = 0;
-	//! Material records and behaviour type ids of the record, kept only when no node
-	//! was built (a built node carries its own).
+	//! Material records of the record, kept only when no node was built (a built node
+	//! carries its own).
 	std::vector<irr::video::SMaterial> Materials;
-	std::vector<irr::s32> Behaviours;
+	//! Every behaviour record in file order, also those whose id has no class and those
+	//! the loader could not attach.
+	std::vector<SBehaviourRecord> Behaviours;
 	//! Child records in file order, whatever node the loader attached them to.
 	std::vector<SNodeRecord> Children;
 };
@@ -57,6 +69,8 @@ private:
 	                        std::vector<std::vector<SNodeRecord>>& scenes);
 	void walkSceneRecord(irr::scene::ISceneNode* root, std::vector<SNodeRecord>& roots);
 	void walkNodeRecord(irr::scene::ISceneNode* parent, irr::s32 depth, SNodeRecord& out);
+	//! The rest of the current record, at most up to the end of the data.
+	void readRestOfRecord(std::vector<irr::u8>& out);
 	//! The node the loader built for a record of this type and id under parent, or null.
 	irr::scene::ISceneNode* takeBuiltChild(irr::scene::ISceneNode* parent, irr::u32 typeCode,
 	                                       irr::s32 id);
