@@ -107,7 +107,8 @@ Bytes writeAction(ITNAction* action)
 CRef<CDravelDeserializer> readerOver(IrrlichtDevice* device, const Bytes& bytes)
 {
 	u8* copy = new u8[bytes.size() + 1];
-	memcpy(copy, bytes.data(), bytes.size());
+	if (!bytes.empty())
+		memcpy(copy, bytes.data(), bytes.size());
 	io::IReadFile* file =
 	    device->getFileSystem()->createMemoryReadFile(copy, (s32)bytes.size(), "actions", true);
 	CRef<CDravelDeserializer> reader =
@@ -152,6 +153,37 @@ Bytes twoScenes()
 	camera->drop();
 	builder.Document->setStartSceneIndex(0);
 	return publishBytes(builder.save(), publishedTrailer());
+}
+
+//! A list of a conditional on "score" (is bigger than the variable "limit") whose list
+//! sets "state" to the text won, followed by an action that adds 2.5 to "score".
+Bytes conditionalFixture()
+{
+	const CBytes setState = CBytes()
+	                            .u32le(CTNActionSetOrChangeAVariable::TypeId)
+	                            .u32le(0)
+	                            .text("state")
+	                            .u32le(0) // set
+	                            .u32le(0) // constant value
+	                            .text("won");
+	const CBytes conditional = CBytes()
+	                               .u32le(CTNActionIf::TypeId)
+	                               .u32le(0)
+	                               .text("score")
+	                               .u32le(2) // is bigger than
+	                               .u32le(1) // another variable
+	                               .text("limit")
+	                               .u32le(1) // a list follows
+	                               .record(DravelFormat::EDRT_ACTION_LIST,
+	                                       CBytes().record(DravelFormat::EDRT_ACTION, setState));
+	const CBytes addScore = CBytes()
+	                            .u32le(CTNActionSetOrChangeAVariable::TypeId)
+	                            .u32le(0)
+	                            .text("score")
+	                            .u32le(1) // add
+	                            .u32le(0)
+	                            .text("2.5");
+	return listRecord({conditional, addScore}).Data;
 }
 
 //! A player over twoScenes() with the current scene's manager and node 20 at hand.
@@ -219,33 +251,7 @@ private:
 
 TEST_F(FlowActions, ConditionalAndVariablePayloadsMatchTheirByteLayout)
 {
-	// A conditional on "score" (is bigger than the variable "limit") whose list sets
-	// "state" to the text won, followed by an action that adds 2.5 to "score".
-	const CBytes setState = CBytes()
-	                            .u32le(CTNActionSetOrChangeAVariable::TypeId)
-	                            .u32le(0)
-	                            .text("state")
-	                            .u32le(0) // set
-	                            .u32le(0) // constant value
-	                            .text("won");
-	const CBytes conditional = CBytes()
-	                               .u32le(CTNActionIf::TypeId)
-	                               .u32le(0)
-	                               .text("score")
-	                               .u32le(2) // is bigger than
-	                               .u32le(1) // another variable
-	                               .text("limit")
-	                               .u32le(1) // a list follows
-	                               .record(DravelFormat::EDRT_ACTION_LIST,
-	                                       CBytes().record(DravelFormat::EDRT_ACTION, setState));
-	const CBytes addScore = CBytes()
-	                            .u32le(CTNActionSetOrChangeAVariable::TypeId)
-	                            .u32le(0)
-	                            .text("score")
-	                            .u32le(1) // add
-	                            .u32le(0)
-	                            .text("2.5");
-	const Bytes expected = listRecord({conditional, addScore}).Data;
+	const Bytes expected = conditionalFixture();
 
 	long end = 0;
 	CRef<ITNActionHandler> list = readList(Run->getDevice(), expected, &end);
@@ -285,6 +291,32 @@ TEST_F(FlowActions, ConditionalAndVariablePayloadsMatchTheirByteLayout)
 	EXPECT_EQ(nullptr, variable("state"));
 	list->runActions(Node, World);
 	EXPECT_EQ("won", text("state"));
+}
+
+TEST_F(FlowActions, TruncatedOrDamagedListsAreReadWithoutHarm)
+{
+	const Bytes fixture = conditionalFixture();
+	for (size_t length = 0; length < fixture.size(); ++length)
+	{
+		const Bytes cut(fixture.begin(), fixture.begin() + (long)length);
+		long end = 0;
+		CRef<ITNActionHandler> list = readList(Run->getDevice(), cut, &end);
+		EXPECT_LE(end, (long)cut.size()) << length;
+		CRef<ITNActionHandler> copy = CRef<ITNActionHandler>::adopt(list->clone());
+		EXPECT_EQ(writeList(list.get()), writeList(copy.get())) << length;
+	}
+	for (size_t at = 0; at < fixture.size(); ++at)
+	{
+		for (u8 value : {(u8)0x00, (u8)0x7F, (u8)0xFF})
+		{
+			Bytes damaged = fixture;
+			damaged[at] = value;
+			long end = 0;
+			CRef<ITNActionHandler> list = readList(Run->getDevice(), damaged, &end);
+			EXPECT_LE(end, (long)damaged.size()) << at;
+			writeList(list.get());
+		}
+	}
 }
 
 TEST_F(FlowActions, EveryPayloadOfTheseActionsRoundTripsAndClones)
