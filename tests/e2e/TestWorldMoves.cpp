@@ -546,10 +546,23 @@ TEST(WorldMovesPublished, FirstPersonCameraWalksWhileTheKeyIsHeldAndStopsAtTheWa
 	    window, scratch, 120000,
 	    [&](const SWindowPicture& p) { return settled(p) && p.wallRows() == WindowHeight; }, watch);
 	EXPECT_EQ(WindowHeight, atWall.wallRows());
-	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-	const SWindowPicture stillHeld = grabWindow(window, scratch);
+	// A wall filling the view looks the same from any distance: what tells whether the
+	// camera stopped is what it shows while the key stays down for two seconds more, time
+	// enough to cross the wall several times over.
+	bool movedOn = false;
+	const auto held = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+	while (std::chrono::steady_clock::now() < held)
+	{
+		const SWindowPicture p = grabWindow(window, scratch);
+		if (p.valid())
+		{
+			watch(p);
+			movedOn = movedOn || p.Rgb != atWall.Rgb;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
 	runCommand("xdotool keyup Up");
-	EXPECT_TRUE(stillHeld.Rgb == atWall.Rgb) << "the camera moved on at the wall";
+	EXPECT_FALSE(movedOn) << "the camera moved on at the wall";
 	EXPECT_EQ(0u, beyond) << "the camera saw what stands behind the wall";
 
 	EXPECT_EQ(0, runCommand("xdotool key Escape").Status);
