@@ -40,11 +40,42 @@ void CDravelAnimatorFlyCircle::animateNode(scene::ISceneNode* node, u32 timeMs)
 {
 	if (!node)
 		return;
-	// The angle is reduced to one turn in double precision, so that long running times
-	// keep the node on its circle.
-	const f64 angle = std::fmod((f64)Speed * (f64)(u32)(timeMs - StartTime), 2.0 * core::PI64);
-	const core::vector3df position =
-	    Center + (U * (f32)std::cos(angle) + V * (f32)std::sin(angle)) * Radius;
+	f64 angle = (f64)Speed * (f64)(u32)(timeMs - StartTime);
+	// A broken speed gives no position rather than one that poisons the scene.
+	if (!std::isfinite(angle))
+		return;
+	// The angle is reduced in double precision, so that long running times keep the node
+	// on its circle: to one turn when it is so large that subtracting whole quarter turns
+	// would lose precision, then to the nearest quarter turn. What remains lies within an
+	// eighth of a turn, where the single precision sine and cosine are as exact as the
+	// position they feed (within a few float steps of the double precision result).
+	if (std::fabs(angle) >= 1.0e7)
+		angle = std::fmod(angle, 2.0 * core::PI64);
+	const s64 quarters = (s64)(angle * (2.0 / core::PI64) + (angle < 0.0 ? -0.5 : 0.5));
+	const f32 rest = (f32)(angle - (f64)quarters * (core::PI64 / 2.0));
+	// Each quarter turn swaps sine and cosine and flips a sign.
+	const f32 s = std::sin(rest);
+	const f32 c = std::cos(rest);
+	f32 cosine = c;
+	f32 sine = s;
+	switch (quarters & 3)
+	{
+	case 1:
+		cosine = -s;
+		sine = c;
+		break;
+	case 2:
+		cosine = -c;
+		sine = -s;
+		break;
+	case 3:
+		cosine = s;
+		sine = -c;
+		break;
+	default:
+		break;
+	}
+	const core::vector3df position = Center + (U * cosine + V * sine) * Radius;
 	if (isFinite(position))
 		node->setPosition(position);
 }

@@ -51,9 +51,16 @@ void CDravelAnimatorRotation::animateNode(scene::ISceneNode* node, u32 timeMs)
 	const f32 steps = (f32)(u32)(timeMs - LastTime) / 10.f;
 	LastTime = timeMs;
 	core::vector3df rotation = node->getRotation() + Rotation * steps;
-	if (!isFinite(rotation))
-		return;
-	rotation.set(withinOneTurn(rotation.X), withinOneTurn(rotation.Y), withinOneTurn(rotation.Z));
+	// Angles within one turn, the usual case, are finite and stay as they are: one quick
+	// test before the full checks.
+	if (!(std::fabs(rotation.X) < 360.f && std::fabs(rotation.Y) < 360.f &&
+	      std::fabs(rotation.Z) < 360.f))
+	{
+		if (!isFinite(rotation))
+			return;
+		rotation.set(withinOneTurn(rotation.X), withinOneTurn(rotation.Y),
+		             withinOneTurn(rotation.Z));
+	}
 	node->setRotation(rotation);
 }
 
