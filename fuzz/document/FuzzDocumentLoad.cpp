@@ -1,8 +1,11 @@
 // Loads arbitrary bytes as a document on a headless engine device. Whatever the bytes,
 // loading must neither crash, hang, read out of bounds nor allocate without bound.
 // Embedded images go through the engine's own decoders behind the header check, and the
-// skinned meshes it reads are animated and skinned once.
+// skinned meshes it reads are animated and skinned once. The program's node and behaviour
+// factories are registered as the player registers them, so behaviour records are read
+// into behaviours rather than skipped.
 #include "document/CDravelDocument.h"
+#include "runtime/CDravelFactories.h"
 
 #include <irrlicht.h>
 
@@ -19,7 +22,10 @@ IrrlichtDevice* createHeadlessDevice()
 	SIrrlichtCreationParameters params;
 	params.DriverType = video::EDT_NULL;
 	params.LoggingLevel = ELL_NONE;
-	return createDeviceEx(params);
+	IrrlichtDevice* device = createDeviceEx(params);
+	if (device)
+		CDravelFactories::registerWith(device->getSceneManager());
+	return device;
 }
 
 //! Animates and skins every skinned mesh the load left in the cache, at its first, middle

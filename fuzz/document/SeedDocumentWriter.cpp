@@ -1,20 +1,31 @@
 // Writes a seed corpus for the document fuzz target: small but complete documents that
 // reach every reader at least once (settings, script, scenes with one node of every class
-// that exists, embedded textures, sounds and skinned meshes).
+// that exists, embedded textures, sounds and skinned meshes), and one document per
+// behaviour type id with records of that id: well-formed ones and ones holding values
+// that must stay harmless (non-finite and huge speeds, radii, durations and gravity,
+// paths of no length or one point, names of missing nodes, behaviours on the wrong kind
+// of node). Ids whose class does not exist yet get payloads of the shape their records
+// have, so the fuzzer already knows them when the class arrives.
 //
 // Usage: seed_document <output folder>
+#include "behaviours/CDravelBehaviourFactory.h"
 #include "document/CDravel3DScene.h"
 #include "document/CDravelDocument.h"
 #include "document/CDravelPanoramaScene.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
+#include "format/DravelFormat.h"
 #include "format/DravelNodeTypes.h"
 #include "nodes/CDravelNodeFactory.h"
+#include "nodes/CDravelPathSceneNode.h"
 
 #include <irrlicht.h>
 
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace irr;
@@ -208,6 +219,623 @@ std::vector<u8> minimalDocument()
 	writer.writeRecord(23, "\0\0\0\0", 4);
 	return writer.getBytes();
 }
+
+// --- behaviour records ----------------------------------------------------------------------
+
+const f32 NaN = std::numeric_limits<f32>::quiet_NaN();
+const f32 Inf = std::numeric_limits<f32>::infinity();
+//! Close to the largest float: sums, squares and products with it overflow.
+const f32 Huge = 3.0e38f;
+
+typedef std::function<void(CDravelSerializer*)> PayloadWriter;
+
+//! Writes a given payload under any behaviour type id; the seeds never animate it.
+class CSeedBehaviour : public scene::ISceneNodeAnimator, public IDravelSerializationSupport
+{
+public:
+	CSeedBehaviour(s32 typeId, PayloadWriter write) : TypeId(typeId), Write(std::move(write)) {}
+	void animateNode(scene::ISceneNode*, u32) override {}
+	scene::ISceneNodeAnimator* createClone(scene::ISceneNode*, scene::ISceneManager*) override
+	{
+		return new CSeedBehaviour(TypeId, Write);
+	}
+	scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
+	{
+		return (scene::ESCENE_NODE_ANIMATOR_TYPE)TypeId;
+	}
+	void writePayload(CDravelSerializer* writer) override { Write(writer); }
+	void readPayload(CDravelDeserializer*) override {}
+
+private:
+	s32 TypeId;
+	PayloadWriter Write;
+};
+
+void writeVector(CDravelSerializer* w, f32 x, f32 y, f32 z)
+{
+	w->writeVector3(core::vector3df(x, y, z));
+}
+
+//! An action list: a visibility toggle of the current node, an action of a type that does
+//! not exist, and a shoot action from node 2 that also names a missing bullet node.
+void writeActionList(CDravelSerializer* w)
+{
+	w->beginRecord(DravelFormat::EDRT_ACTION_LIST);
+	w->beginRecord(DravelFormat::EDRT_ACTION);
+	w->writeUInt(0);
+	w->writeUInt(2);
+	w->writeInt(-1);
+	w->writeBool(true);
+	w->writeUInt(0);
+	w->endRecord();
+	w->beginRecord(DravelFormat::EDRT_ACTION);
+	w->writeUInt(999);
+	w->writeUInt(0xDEADBEEF);
+	w->endRecord();
+	w->beginRecord(DravelFormat::EDRT_ACTION);
+	w->writeUInt(13);
+	w->writeUInt(1);
+	w->writeUInt(25);
+	w->writeFloat(NaN);
+	w->writeInt(424242);
+	w->writeFloat(Huge);
+	w->writeUInt(1);
+	w->writeInt(2);
+	w->writeBool(true);
+	writeVector(w, Inf, 0.f, 0.f);
+	w->endRecord();
+	w->endRecord();
+}
+
+//! What follows a presence flag: nothing, a list, or nothing although the flag says a
+//! list follows.
+enum EListSlot
+{
+	ELS_NONE,
+	ELS_LIST,
+	ELS_MISSING
+};
+
+void writePresence(CDravelSerializer* w, EListSlot slot)
+{
+	w->writeUInt(slot == ELS_NONE ? 0 : 1);
+	if (slot == ELS_LIST)
+		writeActionList(w);
+}
+
+void writeActionSlot(CDravelSerializer* w, EListSlot slot)
+{
+	w->writeUInt(0);
+	writePresence(w, slot);
+}
+
+struct SRotation
+{
+	f32 X, Y, Z;
+};
+
+std::vector<PayloadWriter> rotationPayloads()
+{
+	std::vector<PayloadWriter> payloads;
+	for (SRotation speed : {SRotation{0.3f, 0.f, 0.f}, SRotation{NaN, 0.f, 0.f},
+	                        SRotation{Inf, -Inf, 0.f}, SRotation{Huge, Huge, -Huge}})
+		payloads.push_back([=](CDravelSerializer* w)
+		                   { writeVector(w, speed.X, speed.Y, speed.Z); });
+	return payloads;
+}
+
+struct SFlyStraight
+{
+	core::vector3df Start, End;
+	u32 TimeForWay;
+	bool Loop;
+};
+
+std::vector<PayloadWriter> flyStraightPayloads()
+{
+	const core::vector3df origin(0.f, 0.f, 0.f);
+	const SFlyStraight ways[] = {
+	    {origin, {100.f, 0.f, 0.f}, 2000, true},
+	    {origin, {100.f, 0.f, 0.f}, 0, true},
+	    {origin, {100.f, 0.f, 0.f}, 0, false},
+	    {origin, {NaN, 0.f, 0.f}, 1000, false},
+	    {{-Huge, 0.f, 0.f}, {Huge, 0.f, 0.f}, 1, true},
+	    {{Inf, Inf, Inf}, origin, 500, true},
+	    {{1.f, 2.f, 3.f}, {1.f, 2.f, 3.f}, 0xFFFFFFFFu, false},
+	};
+	std::vector<PayloadWriter> payloads;
+	for (const SFlyStraight& way : ways)
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeVector3(way.Start);
+			    w->writeVector3(way.End);
+			    w->writeUInt(way.TimeForWay);
+			    w->writeBool(way.Loop);
+		    });
+	}
+	return payloads;
+}
+
+struct SFlyCircle
+{
+	core::vector3df Center, Direction;
+	f32 Radius, Speed;
+};
+
+std::vector<PayloadWriter> flyCirclePayloads()
+{
+	const core::vector3df origin(0.f, 0.f, 0.f);
+	const core::vector3df up(0.f, 1.f, 0.f);
+	const SFlyCircle circles[] = {
+	    {origin, up, 10.f, 0.001f},
+	    {origin, origin, 10.f, 0.001f},
+	    {origin, {NaN, 1.f, 0.f}, 10.f, 0.001f},
+	    {origin, up, Inf, 0.001f},
+	    {origin, up, 10.f, NaN},
+	    {origin, up, Huge, Huge},
+	    {{Huge, Huge, Huge}, up, -5.f, -Inf},
+	};
+	std::vector<PayloadWriter> payloads;
+	for (const SFlyCircle& circle : circles)
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeVector3(circle.Center);
+			    w->writeVector3(circle.Direction);
+			    w->writeFloat(circle.Radius);
+			    w->writeFloat(circle.Speed);
+		    });
+	}
+	return payloads;
+}
+
+struct SCollision
+{
+	core::vector3df Radius, Gravity, Translation;
+	f32 Sliding;
+};
+
+std::vector<PayloadWriter> collisionPayloads()
+{
+	const core::vector3df radius(6.f, 12.f, 6.f);
+	const core::vector3df gravity(0.f, -1.f, 0.f);
+	const core::vector3df lift(0.f, 3.f, 0.f);
+	const SCollision responses[] = {
+	    {radius, gravity, lift, 0.0005f},           {{0.f, 0.f, 0.f}, gravity, lift, 0.0005f},
+	    {{NaN, 12.f, 6.f}, gravity, lift, 0.0005f}, {{-6.f, -12.f, -6.f}, gravity, lift, 0.0005f},
+	    {radius, {0.f, -Huge, 0.f}, lift, 0.0005f}, {radius, {Inf, -Inf, NaN}, lift, 0.0005f},
+	    {radius, gravity, {NaN, Huge, 0.f}, NaN},   {{Huge, Huge, Huge}, gravity, lift, Huge},
+	};
+	std::vector<PayloadWriter> payloads;
+	for (const SCollision& response : responses)
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeVector3(response.Radius);
+			    w->writeVector3(response.Gravity);
+			    w->writeVector3(response.Translation);
+			    writeVector(w, 0.f, 0.f, 0.f);
+			    w->writeFloat(response.Sliding);
+		    });
+	}
+	return payloads;
+}
+
+std::vector<PayloadWriter> firstPersonPayloads()
+{
+	// Maximum vertical angle, move, rotate and jump speed; no vertical movement; the
+	// look-only-when-mouse-down flag word.
+	struct SFirstPerson
+	{
+		f32 Angle, Move, Rotate, Jump;
+		bool NoVertical;
+		u32 Flags;
+	};
+	const SFirstPerson cameras[] = {
+	    {88.f, 0.1f, 100.f, 3.f, false, 0},        {NaN, NaN, NaN, NaN, true, 1},
+	    {Inf, -Inf, Inf, Inf, false, 0xFFFFFFFFu}, {Huge, Huge, Huge, Huge, true, 2},
+	    {-90.f, -1.f, -100.f, -3.f, false, 0},
+	};
+	std::vector<PayloadWriter> payloads;
+	for (const SFirstPerson& camera : cameras)
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeFloat(camera.Angle);
+			    w->writeFloat(camera.Move);
+			    w->writeFloat(camera.Rotate);
+			    w->writeFloat(camera.Jump);
+			    w->writeBool(camera.NoVertical);
+			    w->writeUInt(camera.Flags);
+		    });
+	}
+	return payloads;
+}
+
+std::vector<PayloadWriter> modelViewerPayloads()
+{
+	std::vector<PayloadWriter> payloads;
+	for (const std::pair<f32, f32>& setting :
+	     {std::make_pair(100.f, 100.f), std::make_pair(0.f, 0.f), std::make_pair(NaN, NaN),
+	      std::make_pair(-Inf, Inf), std::make_pair(Huge, -Huge)})
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeFloat(setting.first);
+			    w->writeFloat(setting.second);
+			    w->writeBool(false);
+			    w->writeUInt(1);
+		    });
+	}
+	return payloads;
+}
+
+struct SFollowPath
+{
+	u32 TimeNeeded;
+	const char* Path;
+	core::vector3df Rotation;
+	u8 WhenEndReached;
+	const char* Camera;
+};
+
+std::vector<PayloadWriter> followPathPayloads()
+{
+	const core::vector3df none(0.f, 0.f, 0.f);
+	const SFollowPath follows[] = {
+	    {5000, "path", none, 0, ""},
+	    {5000, "onepoint", none, 1, ""},
+	    {5000, "empty", none, 0, ""},
+	    {5000, "zerolength", none, 2, ""},
+	    {5000, "wild", none, 0, ""},
+	    {5000, "nowhere", none, 0, "nowhere"},
+	    {5000, "", none, 0, ""},
+	    {5000, "host", none, 0, "camera"},
+	    {0, "path", none, 0, ""},
+	    {0xFFFFFFFFu, "path", none, 1, ""},
+	    {1000, "path", {NaN, Inf, Huge}, 255, "host"},
+	};
+	std::vector<PayloadWriter> payloads;
+	for (const SFollowPath& follow : follows)
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeUInt(follow.TimeNeeded);
+			    w->writeBool(true);
+			    w->writeString(follow.Path);
+			    w->writeBool(false);
+			    w->writeVector3(follow.Rotation);
+			    w->writeByte(follow.WhenEndReached);
+			    w->writeString(follow.Camera);
+			    w->writeUInt(0);
+		    });
+	}
+	return payloads;
+}
+
+std::vector<PayloadWriter> onClickPayloads()
+{
+	std::vector<PayloadWriter> payloads;
+	for (EListSlot slot : {ELS_NONE, ELS_LIST, ELS_MISSING})
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeBool(slot == ELS_LIST);
+			    w->writeBool(slot != ELS_LIST);
+			    writeActionSlot(w, slot);
+		    });
+	}
+	return payloads;
+}
+
+std::vector<PayloadWriter> onCollidePayloads()
+{
+	// Triggered when, near to what, distance, target node id.
+	struct SOnCollide
+	{
+		u32 When, Near;
+		f32 Distance;
+		s32 Target;
+		EListSlot Slot;
+	};
+	const SOnCollide collides[] = {
+	    {0, 0, 10.f, -1, ELS_LIST},  {1, 1, 10.f, 7, ELS_LIST}, {1, 1, NaN, 7, ELS_NONE},
+	    {7, 9, -Inf, 999, ELS_NONE}, {0, 1, Huge, 1, ELS_LIST}, {0, 1, 10.f, 1, ELS_MISSING},
+	};
+	std::vector<PayloadWriter> payloads;
+	for (const SOnCollide& collide : collides)
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeUInt(collide.When);
+			    w->writeUInt(collide.Near);
+			    w->writeFloat(collide.Distance);
+			    w->writeInt(collide.Target);
+			    writeActionSlot(w, collide.Slot);
+		    });
+	}
+	return payloads;
+}
+
+std::vector<PayloadWriter> animateTexturesPayloads()
+{
+	// Change mode, time per frame, material index, loop, texture count and the names
+	// written (a count beyond them claims more than the record holds).
+	struct SAnimateTextures
+	{
+		u32 Mode;
+		s32 TimePerFrame, Material;
+		bool Loop;
+		u32 Count;
+		std::vector<const char*> Names;
+	};
+	const SAnimateTextures animations[] = {
+	    {0, 100, 0, true, 2, {"#seed.png", ""}},
+	    {0, 0, 0, true, 1, {"#seed.png"}},
+	    {1, -5, -1, false, 0, {}},
+	    {1, 100, 1000000, true, 0xFFFFFFFFu, {"#seed.png"}},
+	    {0xFFFFFFFFu, 0x7FFFFFFF, 0x7FFFFFFF, false, 3, {"#missing.png", "#seed.png", "#seed.png"}},
+	};
+	std::vector<PayloadWriter> payloads;
+	for (const SAnimateTextures& animation : animations)
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeUInt(animation.Mode);
+			    w->writeInt(animation.TimePerFrame);
+			    w->writeInt(animation.Material);
+			    w->writeBool(animation.Loop);
+			    w->writeUInt(animation.Count);
+			    for (const char* name : animation.Names)
+				    w->writeString(name);
+		    });
+	}
+	return payloads;
+}
+
+std::vector<PayloadWriter> onMouseMovePayloads()
+{
+	std::vector<PayloadWriter> payloads;
+	for (const std::pair<EListSlot, EListSlot>& lists :
+	     {std::make_pair(ELS_NONE, ELS_NONE), std::make_pair(ELS_LIST, ELS_LIST),
+	      std::make_pair(ELS_NONE, ELS_LIST), std::make_pair(ELS_LIST, ELS_MISSING)})
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeBool(true);
+			    w->writeBool(lists.first == ELS_LIST);
+			    w->writeUInt(0);
+			    writePresence(w, lists.first);
+			    writePresence(w, lists.second);
+		    });
+	}
+	return payloads;
+}
+
+std::vector<PayloadWriter> timerPayloads()
+{
+	std::vector<PayloadWriter> payloads;
+	for (s32 interval : {5000, 0, -1, 1, 0x7FFFFFFF, (s32)0x80000000})
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeInt(interval);
+			    writeActionSlot(w, interval == -1 ? ELS_MISSING : ELS_LIST);
+		    });
+	}
+	return payloads;
+}
+
+std::vector<PayloadWriter> onKeyPressPayloads()
+{
+	// Key event, key code, only if the camera is active.
+	struct SOnKeyPress
+	{
+		u32 Event, Key;
+		bool OnlyIfCameraActive;
+		EListSlot Slot;
+	};
+	const SOnKeyPress keys[] = {
+	    {0, 65, true, ELS_LIST},
+	    {1, 1, false, ELS_LIST},
+	    {0, 2, false, ELS_NONE},
+	    {7, 0, true, ELS_NONE},
+	    {1, 0xFFFFFFFFu, true, ELS_MISSING},
+	};
+	std::vector<PayloadWriter> payloads;
+	for (const SOnKeyPress& key : keys)
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeUInt(key.Event);
+			    w->writeUInt(key.Key);
+			    w->writeBool(key.OnlyIfCameraActive);
+			    writeActionSlot(w, key.Slot);
+		    });
+	}
+	return payloads;
+}
+
+std::vector<PayloadWriter> gameCharacterPayloads()
+{
+	// Mode, movement speed, activation radius, health, patrol radius, turn duration and
+	// the presence of the four action lists (attack, activate, hit, die).
+	struct SGameCharacter
+	{
+		u32 Mode;
+		f32 Speed, Activation;
+		u32 Health;
+		f32 Patrol;
+		u32 Turn;
+		EListSlot Lists;
+	};
+	const SGameCharacter characters[] = {
+	    {0, 0.05f, 200.f, 100, 100.f, 500, ELS_LIST},
+	    {1, NaN, NaN, 0, NaN, 0, ELS_NONE},
+	    {2, Inf, -Inf, 0xFFFFFFFFu, Huge, 0xFFFFFFFFu, ELS_LIST},
+	    {0xFFFFFFFFu, -Huge, 0.f, 1, -1.f, 1, ELS_MISSING},
+	};
+	std::vector<PayloadWriter> payloads;
+	for (const SGameCharacter& character : characters)
+	{
+		payloads.push_back(
+		    [=](CDravelSerializer* w)
+		    {
+			    w->writeUInt(character.Mode);
+			    w->writeFloat(character.Speed);
+			    w->writeFloat(character.Activation);
+			    w->writeBool(true);
+			    w->writeUInt(character.Health);
+			    w->writeString("enemy,guard");
+			    w->writeString(character.Lists == ELS_NONE ? "" : "player");
+			    w->writeFloat(character.Patrol);
+			    w->writeUInt(character.Turn);
+			    writeVector(w, 0.f, 90.f, 0.f);
+			    for (const char* animation : {"Stand", "Walk", "Die", "nowhere"})
+				    w->writeString(animation);
+			    w->writeUInt(0);
+			    for (int list = 0; list < 4; ++list)
+				    writePresence(w, character.Lists);
+		    });
+	}
+	return payloads;
+}
+
+//! The payload variants of every behaviour type id, from the first to the last.
+std::vector<std::pair<s32, std::vector<PayloadWriter>>> behaviourPayloads()
+{
+	return {
+	    {100, rotationPayloads()},    {101, flyStraightPayloads()},
+	    {102, flyCirclePayloads()},   {103, collisionPayloads()},
+	    {104, firstPersonPayloads()}, {105, modelViewerPayloads()},
+	    {106, followPathPayloads()},  {107, onClickPayloads()},
+	    {108, onCollidePayloads()},   {109, animateTexturesPayloads()},
+	    {110, onMouseMovePayloads()}, {111, timerPayloads()},
+	    {112, onKeyPressPayloads()},  {113, gameCharacterPayloads()},
+	};
+}
+
+//! The nodes behaviours are attached to or name.
+struct SBehaviourHosts
+{
+	scene::ISceneNode* Host;
+	scene::ISceneNode* Camera;
+	scene::ISceneNode* Light;
+};
+
+scene::ISceneNode* addNode(CDravelDeserializer* context, scene::ISceneManager* smgr, u32 code,
+                           s32 id, const char* name, const core::vector3df& position)
+{
+	scene::ISceneNode* node = CDravelNodeFactory().createDravelNode(
+	    code, context, smgr->getRootSceneNode(), smgr, id, position);
+	if (!node)
+		return 0;
+	node->setName(name);
+	node->drop();
+	return node;
+}
+
+void addPath(CDravelDeserializer* context, scene::ISceneManager* smgr, s32 id, const char* name,
+             const std::vector<core::vector3df>& points, f32 tightness)
+{
+	CDravelPathSceneNode* path = dynamic_cast<CDravelPathSceneNode*>(
+	    addNode(context, smgr, DravelNodeType::Path, id, name, core::vector3df(0.f, 0.f, 0.f)));
+	if (!path)
+		return;
+	core::array<core::vector3df> list;
+	for (const core::vector3df& point : points)
+		list.push_back(point);
+	path->setPoints(list);
+	path->setTightness(tightness);
+}
+
+//! A mesh node "host" (id 1), a camera (2), a light (3), a dummy "target" (7) for the
+//! proximity behaviour, and the paths the path following names: a proper one, one of one
+//! point, an empty one, one of no length, and one of broken points.
+SBehaviourHosts addBehaviourHosts(IrrlichtDevice* device, scene::ISceneManager* smgr)
+{
+	u8 none = 0;
+	io::IReadFile* empty = device->getFileSystem()->createMemoryReadFile(&none, 0, "seed", false);
+	CDravelDeserializer* context = new CDravelDeserializer(empty, device, 0);
+	empty->drop();
+
+	SBehaviourHosts hosts;
+	hosts.Host = addNode(context, smgr, DravelNodeType::Mesh, 1, "host", {0.f, 0.f, 0.f});
+	hosts.Camera = addNode(context, smgr, DravelNodeType::Camera, 2, "camera", {0.f, 10.f, -50.f});
+	hosts.Light = addNode(context, smgr, DravelNodeType::Light, 3, "light", {0.f, 50.f, 0.f});
+	addNode(context, smgr, DravelNodeType::DummyTransformation, 7, "target", {5.f, 0.f, 0.f});
+	const core::vector3df point(1.f, 1.f, 1.f);
+	addPath(context, smgr, 10, "path", {{0.f, 0.f, 0.f}, {10.f, 0.f, 0.f}, {10.f, 0.f, 10.f}},
+	        0.5f);
+	addPath(context, smgr, 11, "onepoint", {point}, 0.5f);
+	addPath(context, smgr, 12, "empty", {}, 0.5f);
+	addPath(context, smgr, 13, "zerolength", {point, point}, 0.5f);
+	addPath(context, smgr, 14, "wild", {{NaN, 0.f, 0.f}, {Huge, -Huge, Huge}, {Inf, 0.f, 0.f}},
+	        NaN);
+	context->drop();
+	return hosts;
+}
+
+void attach(scene::ISceneNode* node, scene::ISceneNodeAnimator* behaviour)
+{
+	if (node && behaviour)
+		node->addAnimator(behaviour);
+	if (behaviour)
+		behaviour->drop();
+}
+
+//! One scene whose nodes carry every payload variant of one behaviour type id, the first
+//! variant again on a node of the wrong kind, and, for ids with a class, a behaviour with
+//! the class's defaults written by the class itself.
+std::vector<u8> behaviourDocument(IrrlichtDevice* device, s32 typeId,
+                                  const std::vector<PayloadWriter>& payloads)
+{
+	CDravelDocument* document = new CDravelDocument(device, 0);
+	scene::ISceneManager* smgr = device->getSceneManager()->createNewSceneManager();
+	CDravel3DScene* scene = new CDravel3DScene(smgr);
+	scene->setName("behaviours");
+	const SBehaviourHosts hosts = addBehaviourHosts(device, smgr);
+
+	const bool forCameras = typeId == 104 || typeId == 105;
+	scene::ISceneNode* host = forCameras ? hosts.Camera : hosts.Host;
+	for (const PayloadWriter& payload : payloads)
+		attach(host, new CSeedBehaviour(typeId, payload));
+	attach(forCameras ? hosts.Host : hosts.Light, new CSeedBehaviour(typeId, payloads.front()));
+
+	CDravelBehaviourFactory* factory = new CDravelBehaviourFactory();
+	IDravelSerializationSupport* payload = 0;
+	attach(host, factory->createBehaviour(typeId, smgr, 0, 0, payload));
+	factory->drop();
+
+	document->addScene(scene);
+	scene->drop();
+	smgr->drop();
+	document->setStartSceneIndex(0);
+	if (typeId == 109)
+	{
+		const std::vector<u8> image = imageBytes(device, "#seed.png");
+		document->addEmbeddedFile(CDravelDocument::EEK_TEXTURE, "#seed.png", image.data(),
+		                          (u32)image.size());
+	}
+
+	CDravelSerializer writer;
+	document->save(&writer);
+	document->drop();
+	return writer.getBytes();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -225,9 +853,14 @@ int main(int argc, char** argv)
 		return 1;
 
 	const std::string folder = argv[1];
-	const bool ok = save(folder + "/full.drvl", fullDocument(device)) &&
-	                save(folder + "/minimal.drvl", minimalDocument()) &&
-	                save(folder + "/images.drvl", imagesDocument(device));
+	bool ok = save(folder + "/full.drvl", fullDocument(device)) &&
+	          save(folder + "/minimal.drvl", minimalDocument()) &&
+	          save(folder + "/images.drvl", imagesDocument(device));
+	for (const auto& type : behaviourPayloads())
+	{
+		const std::string name = folder + "/behaviour-" + std::to_string(type.first) + ".drvl";
+		ok = ok && save(name, behaviourDocument(device, type.first, type.second));
+	}
 	device->drop();
 	return ok ? 0 : 1;
 }
