@@ -1,0 +1,394 @@
+// Documents that answer their visitor, played by the published player with the software
+// renderer under the X server and driven with real input: clicks on a node, a key the
+// camera does not use, the pointer over an overlay, a timer running on real time, a
+// conditional and the quit action. Every check waits for what it expects with a bound of
+// a minute, so a loaded machine only makes the tests slower.
+#include "support/WindowTestSupport.h"
+
+#include <initializer_list>
+
+#include "actions/CTNActionHandler.h"
+#include "actions/CTNActionIf.h"
+#include "actions/CTNActionMakeSceneNodeInvisible.h"
+#include "actions/CTNActionQuitApplication.h"
+#include "actions/CTNActionSetOrChangeAVariable.h"
+#include "actions/CTNActionSetOverlayText.h"
+#include "actions/CTNActionSwitchToScene.h"
+#include "behaviours/CDravelAnimatorCameraFPS.h"
+#include "behaviours/CDravelAnimatorOnClick.h"
+#include "behaviours/CDravelAnimatorOnKeyPress.h"
+#include "behaviours/CDravelAnimatorTimer.h"
+#include "nodes/CDravel2DOverlayNode.h"
+#include "nodes/CDravelCameraSceneNode.h"
+#include "nodes/CDravelMeshSceneNode.h"
+
+using namespace irr;
+
+namespace
+{
+const u32 Width = 320;
+const u32 Height = 240;
+const core::position2di Centre(Width / 2, Height / 2);
+const video::SColor Black(255, 0, 0, 0);
+const video::SColor Red(255, 255, 0, 0);
+const video::SColor Green(255, 0, 255, 0);
+const video::SColor Blue(255, 0, 0, 255);
+const video::SColor Yellow(255, 255, 255, 0);
+
+//! Where a node at (x, 0, 15) shows, seen by the cameras of these documents: from the
+//! origin along +Z with the engine's default field of view.
+const core::position2di besideCentre(160 + 56, 120);
+
+bool hasDisplay()
+{
+	return getenv("DISPLAY") != 0;
+}
+
+//! An unlit box of one colour, a document mesh node.
+CDravelMeshSceneNode* addBox(scene::ISceneManager* smgr, s32 id, const char* name,
+                             const core::vector3df& position, f32 side, video::SColor colour,
+                             bool collision = false)
+{
+	scene::IMesh* box = smgr->getGeometryCreator()->createCubeMesh(core::vector3df(side));
+	smgr->getMeshManipulator()->setVertexColors(box, colour);
+	for (u32 i = 0; i < box->getMeshBufferCount(); ++i)
+		box->getMeshBuffer(i)->getMaterial().Lighting = false;
+	CDravelMeshSceneNode* node =
+	    new CDravelMeshSceneNode(0, smgr->getRootSceneNode(), smgr, id, position);
+	node->setName(name);
+	node->setOwnedMesh(box);
+	node->setCollision(collision);
+	box->drop();
+	node->drop();
+	return node;
+}
+
+CDravelCameraSceneNode* addCamera(scene::ISceneManager* smgr)
+{
+	CDravelCameraSceneNode* camera = new CDravelCameraSceneNode(
+	    0, smgr->getRootSceneNode(), smgr, -1, core::vector3df(0, 0, 0), core::vector3df(0, 0, 10));
+	camera->setName("Camera");
+	camera->setNearValue(0.1f);
+	camera->setActive(true);
+	camera->drop();
+	return camera;
+}
+
+//! A list of the actions (the list takes them over); one reference for the caller.
+CTNActionHandler* listOf(std::initializer_list<ITNAction*> actions)
+{
+	CTNActionHandler* list = new CTNActionHandler();
+	for (ITNAction* action : actions)
+	{
+		list->addAction(action);
+		action->drop();
+	}
+	return list;
+}
+
+ITNAction* switchTo(const char* scene)
+{
+	CTNActionSwitchToScene* action = new CTNActionSwitchToScene();
+	action->SceneName = scene;
+	return action;
+}
+
+ITNAction* addToVariable(const char* name, const char* amount)
+{
+	CTNActionSetOrChangeAVariable* action = new CTNActionSetOrChangeAVariable();
+	action->VariableName = name;
+	action->Operation = CTNActionSetOrChangeAVariable::Add;
+	action->Value = amount;
+	return action;
+}
+
+ITNAction* overlayText(s32 overlayId, const char* text)
+{
+	CTNActionSetOverlayText* action = new CTNActionSetOverlayText();
+	action->Overlay.NodeId = overlayId;
+	action->Text = text;
+	return action;
+}
+
+ITNAction* show(s32 nodeId)
+{
+	CTNActionMakeSceneNodeInvisible* action = new CTNActionMakeSceneNodeInvisible();
+	action->Mode = CTNActionMakeSceneNodeInvisible::MakeVisible;
+	action->Target.NodeId = nodeId;
+	return action;
+}
+
+//! Runs the list when the variable equals the value.
+ITNAction* whenEqual(const char* name, const char* value, CTNActionHandler* list)
+{
+	CTNActionIf* action = new CTNActionIf();
+	action->VariableName = name;
+	action->Comparison = CTNActionIf::IsEqual;
+	action->Value = value;
+	action->setActionList(list);
+	list->drop();
+	return action;
+}
+
+void onKey(scene::ISceneManager* smgr, scene::ISceneNode* node, EKEY_CODE key,
+           CTNActionHandler* list)
+{
+	CDravelAnimatorOnKeyPress* behaviour = new CDravelAnimatorOnKeyPress(smgr);
+	behaviour->setKeyCode((u32)key);
+	behaviour->setKeyEvent(CDravelAnimatorOnKeyPress::EKE_PRESSED_DOWN);
+	behaviour->setActionList(list);
+	list->drop();
+	node->addAnimator(behaviour);
+	behaviour->drop();
+}
+
+//! An overlay with a line of white text on black at a pixel rectangle.
+CDravel2DOverlayNode* addTextOverlay(CDocumentBuilder& builder, scene::ISceneManager* smgr, s32 id,
+                                     const core::recti& where, const char* text)
+{
+	CDravel2DOverlayNode* overlay = new CDravel2DOverlayNode(smgr->getRootSceneNode(), smgr, id,
+	                                                         builder.Device->getGUIEnvironment(),
+	                                                         builder.Device->getCursorControl());
+	overlay->setName("Text");
+	overlay->setPixelMode(true);
+	overlay->setPixelPlacement(where.UpperLeftCorner.X, where.UpperLeftCorner.Y, where.getWidth(),
+	                           where.getHeight());
+	overlay->setDrawBackground(true);
+	overlay->setBackgroundColor(Black);
+	overlay->setDrawText(true);
+	overlay->setTextColor(video::SColor(255, 255, 255, 255));
+	overlay->setAlignment(0);
+	overlay->setText(text);
+	overlay->drop();
+	return overlay;
+}
+
+//! A running player with its first frames drawn; skips the test without a display.
+#define START_PLAYER(player)                                                                       \
+	do                                                                                             \
+	{                                                                                              \
+		const std::string failure = (player).start();                                              \
+		ASSERT_EQ("", failure);                                                                    \
+		bool still = false;                                                                        \
+		(player).waitForStill(still);                                                              \
+		ASSERT_TRUE(still) << "the player's pictures never settled";                               \
+	} while (0)
+
+//! Escape ends the player with status 0.
+void endWithEscape(CWindowedPlayer& player)
+{
+	EXPECT_TRUE(player.key("Escape"));
+	int status = -1;
+	ASSERT_TRUE(player.waitForExit(60000, status)) << "the player did not end on Escape";
+	EXPECT_EQ(0, status);
+}
+} // namespace
+
+// A click on the node's projected position switches to a scene whose content differs; a
+// click beside the node does nothing. The node takes no part in collisions.
+TEST(Interaction, ClickOnANodeRunsItsListAndAClickBesideItDoesNot)
+{
+	if (!hasDisplay())
+		GTEST_SKIP() << "needs a display";
+	CDocumentBuilder builder;
+	CDravel3DScene* start = builder.addScene("Start", Black);
+	CDravel3DScene* next = builder.addScene("Next", Blue);
+	builder.Document->setStartSceneIndex(0);
+	scene::ISceneManager* smgr = start->getSceneManager();
+	addCamera(smgr);
+	CDravelMeshSceneNode* button =
+	    addBox(smgr, 10, "Button", core::vector3df(0, 0, 15), 3.f, Red, false);
+	CDravelAnimatorOnClick* click = new CDravelAnimatorOnClick(smgr);
+	click->setNoClickWhenOccluded(true);
+	CTNActionHandler* list = listOf({switchTo("Next")});
+	click->setActionList(list);
+	list->drop();
+	button->addAnimator(click);
+	click->drop();
+	addCamera(next->getSceneManager());
+	addBox(next->getSceneManager(), 20, "Wide", core::vector3df(0, 0, 15), 12.f, Green);
+
+	CWindowedPlayer player(builder.save(), Width, Height, "click");
+	START_PLAYER(player);
+	ASSERT_TRUE(colourNear(player.shot().at(Centre.X, Centre.Y), Red));
+
+	// Beside the button: the start scene stays for a second of frames.
+	ASSERT_TRUE(player.clickAt(besideCentre.X, besideCentre.Y));
+	bool changed = false;
+	player.waitFor([](const SWindowShot& p) { return !colourNear(p.at(Centre.X, Centre.Y), Red); },
+	               changed, 1000);
+	EXPECT_FALSE(changed) << "a click beside the node ran its list";
+
+	ASSERT_TRUE(player.clickAt(Centre.X, Centre.Y));
+	bool switched = false;
+	const SWindowShot after = player.waitFor(
+	    [](const SWindowShot& p) { return colourNear(p.at(Centre.X, Centre.Y), Green); }, switched);
+	EXPECT_TRUE(switched) << "the click did not switch to the next scene";
+	// The next scene's box shows where the start scene showed only its background; the
+	// clear colour stays the start scene's.
+	EXPECT_TRUE(colourNear(after.at(besideCentre.X, besideCentre.Y), Green));
+	EXPECT_TRUE(colourNear(after.at(5, 5), Black));
+	endWithEscape(player);
+}
+
+// Tab is none of the first-person camera's keys: pressed, it reaches the on-key behaviour,
+// whose list counts in a variable shown by an overlay, and shows a marker only when the
+// count reaches two.
+TEST(Interaction, KeyOutsideTheCameraKeysCountsInAnOverlayAndAConditionalWaitsForTwo)
+{
+	if (!hasDisplay())
+		GTEST_SKIP() << "needs a display";
+	CDocumentBuilder builder;
+	CDravel3DScene* scene = builder.addScene("Keys", Black);
+	builder.Document->setStartSceneIndex(0);
+	scene::ISceneManager* smgr = scene->getSceneManager();
+	CDravelCameraSceneNode* camera = addCamera(smgr);
+	CDravelAnimatorCameraFPS* walk = new CDravelAnimatorCameraFPS(smgr, 0);
+	walk->setLookOnlyWhenMouseDown(true);
+	camera->addAnimator(walk);
+	walk->drop();
+	const core::recti counter(10, 10, 110, 40);
+	addTextOverlay(builder, smgr, 50, counter, "Count: 0");
+	CDravelMeshSceneNode* marker = addBox(smgr, 60, "Marker", core::vector3df(0, 0, 15), 3.f, Red);
+	marker->setVisible(false);
+	CDravelMeshSceneNode* holder =
+	    addBox(smgr, 61, "Holder", core::vector3df(0, -4, 15), 1.f, Blue);
+	onKey(smgr, holder, KEY_TAB,
+	      listOf({addToVariable("count", "1"), overlayText(50, "Count: $count$"),
+	              whenEqual("count", "2", listOf({show(60)}))}));
+
+	CWindowedPlayer player(builder.save(), Width, Height, "keys");
+	START_PLAYER(player);
+	const SWindowShot first = player.shot();
+	ASSERT_TRUE(first.valid());
+	const std::vector<u8> zero = first.region(counter);
+	ASSERT_TRUE(colourNear(first.at(Centre.X, Centre.Y), Black));
+
+	ASSERT_TRUE(player.key("Tab"));
+	bool counted = false;
+	const SWindowShot once =
+	    player.waitFor([&](const SWindowShot& p) { return p.region(counter) != zero; }, counted);
+	ASSERT_TRUE(counted) << "the overlay's text did not change";
+	// The list ran whole in one frame: the conditional has already looked at the count.
+	EXPECT_TRUE(colourNear(once.at(Centre.X, Centre.Y), Black)) << "the marker showed at one";
+	const std::vector<u8> one = once.region(counter);
+
+	ASSERT_TRUE(player.key("Tab"));
+	bool shown = false;
+	const SWindowShot twice = player.waitFor(
+	    [&](const SWindowShot& p)
+	    { return p.region(counter) != one && colourNear(p.at(Centre.X, Centre.Y), Red); },
+	    shown);
+	EXPECT_TRUE(shown) << "the second press did not change the text and show the marker";
+	EXPECT_NE(zero, twice.region(counter));
+	endWithEscape(player);
+}
+
+// The overlay takes its hover colour while the real pointer is over it and its own
+// colour again when the pointer leaves.
+TEST(Interaction, HoveringAnOverlayChangesItsColour)
+{
+	if (!hasDisplay())
+		GTEST_SKIP() << "needs a display";
+	CDocumentBuilder builder;
+	CDravel3DScene* scene = builder.addScene("Hover", Black);
+	builder.Document->setStartSceneIndex(0);
+	scene::ISceneManager* smgr = scene->getSceneManager();
+	addCamera(smgr);
+	CDravel2DOverlayNode* overlay = new CDravel2DOverlayNode(smgr->getRootSceneNode(), smgr, 70,
+	                                                         builder.Device->getGUIEnvironment(),
+	                                                         builder.Device->getCursorControl());
+	overlay->setName("Panel");
+	overlay->setFractionPlacement(0.25f, 0.25f, 0.5f, 0.5f);
+	overlay->setBackgroundColor(Blue);
+	overlay->setHoverAnimate(true);
+	overlay->setHoverBackgroundColor(true, Yellow);
+	overlay->drop();
+
+	CWindowedPlayer player(builder.save(), Width, Height, "hover");
+	ASSERT_TRUE(player.start().empty());
+	ASSERT_TRUE(player.pointTo(5, 5));
+	const auto centreIs = [](video::SColor colour) {
+		return [colour](const SWindowShot& p)
+		{ return colourNear(p.at(Centre.X, Centre.Y), colour); };
+	};
+	bool passed = false;
+	player.waitFor(centreIs(Blue), passed);
+	ASSERT_TRUE(passed) << "the overlay is not its own colour with the pointer away";
+
+	ASSERT_TRUE(player.pointTo(Centre.X, Centre.Y));
+	const SWindowShot over = player.waitFor(centreIs(Yellow), passed);
+	EXPECT_TRUE(passed) << "the overlay did not take its hover colour";
+	// Only the overlay changes: outside it the background stays.
+	EXPECT_TRUE(colourNear(over.at(40, 30), Black));
+
+	ASSERT_TRUE(player.pointTo(Width - 5, Height - 5));
+	player.waitFor(centreIs(Blue), passed);
+	EXPECT_TRUE(passed) << "the overlay kept its hover colour after the pointer left";
+	endWithEscape(player);
+}
+
+// A timer of three seconds shows its marker once that much real time has passed since the
+// document was loaded, never before: the window exists before the document loads, so the
+// marker cannot show earlier than the interval after the window was found (less the time
+// the search for it may lag).
+TEST(Interaction, TimerRunsItsListAfterItsIntervalOfRealTime)
+{
+	if (!hasDisplay())
+		GTEST_SKIP() << "needs a display";
+	const int IntervalMs = 3000;
+	CDocumentBuilder builder;
+	CDravel3DScene* scene = builder.addScene("Timer", Black);
+	builder.Document->setStartSceneIndex(0);
+	scene::ISceneManager* smgr = scene->getSceneManager();
+	addCamera(smgr);
+	CDravelMeshSceneNode* marker = addBox(smgr, 60, "Marker", core::vector3df(0, 0, 15), 3.f, Red);
+	marker->setVisible(false);
+	CDravelMeshSceneNode* holder =
+	    addBox(smgr, 61, "Holder", core::vector3df(0, -4, 15), 1.f, Blue);
+	CDravelAnimatorTimer* timer = new CDravelAnimatorTimer(smgr);
+	timer->setInterval(IntervalMs);
+	CTNActionHandler* list = listOf({show(60)});
+	timer->setActionList(list);
+	list->drop();
+	holder->addAnimator(timer);
+	timer->drop();
+
+	CWindowedPlayer player(builder.save(), Width, Height, "timer");
+	ASSERT_TRUE(player.start().empty());
+	const auto found = std::chrono::steady_clock::now();
+	bool shown = false;
+	player.waitFor([](const SWindowShot& p) { return colourNear(p.at(Centre.X, Centre.Y), Red); },
+	               shown);
+	const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+	                         std::chrono::steady_clock::now() - found)
+	                         .count();
+	EXPECT_TRUE(shown) << "the timer never ran its list";
+	EXPECT_GE(elapsed, IntervalMs - 1000) << "the timer ran its list early";
+	endWithEscape(player);
+}
+
+// The quit action ends the player with status 0, also with more actions after it in its
+// list.
+TEST(Interaction, QuitActionEndsThePlayer)
+{
+	if (!hasDisplay())
+		GTEST_SKIP() << "needs a display";
+	CDocumentBuilder builder;
+	CDravel3DScene* scene = builder.addScene("Quit", Black);
+	builder.Document->setStartSceneIndex(0);
+	scene::ISceneManager* smgr = scene->getSceneManager();
+	addCamera(smgr);
+	addTextOverlay(builder, smgr, 50, core::recti(10, 10, 110, 40), "Running");
+	CDravelMeshSceneNode* holder = addBox(smgr, 61, "Holder", core::vector3df(0, 0, 15), 3.f, Blue);
+	onKey(
+	    smgr, holder, KEY_KEY_Q,
+	    listOf({new CTNActionQuitApplication(), overlayText(50, "Still here"), switchTo("Quit")}));
+
+	CWindowedPlayer player(builder.save(), Width, Height, "quit");
+	START_PLAYER(player);
+	ASSERT_TRUE(player.key("q"));
+	int status = -1;
+	ASSERT_TRUE(player.waitForExit(60000, status)) << "the quit action did not end the player";
+	EXPECT_EQ(0, status);
+}
