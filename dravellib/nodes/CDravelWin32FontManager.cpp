@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <vector>
 
 using namespace irr;
@@ -50,7 +51,9 @@ public:
 		return cache;
 	}
 
-	std::map<std::string, CRef<gui::IGUIFont>> Fonts;
+	//! Ordered with a comparison that also takes views, so that a key built in a buffer
+	//! finds its font without being copied into a string.
+	std::map<std::string, CRef<gui::IGUIFont>, std::less<>> Fonts;
 };
 
 const gui::EGUI_ELEMENT_TYPE CFontCacheElement::Type =
@@ -98,7 +101,8 @@ bool isBlank(char c)
 	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-std::string trimmed(const std::string& text)
+//! The text without the blanks around it.
+std::string_view trimmedView(std::string_view text)
 {
 	size_t begin = 0, end = text.size();
 	while (begin < end && isBlank(text[begin]))
@@ -106,6 +110,24 @@ std::string trimmed(const std::string& text)
 	while (end > begin && isBlank(text[end - 1]))
 		--end;
 	return text.substr(begin, end - begin);
+}
+
+//! Writes the cache key of the text into the buffer (which holds at least as many
+//! characters as the text) and returns it: the trimmed text with A to Z in lower case.
+std::string_view writeKey(std::string_view text, char* buffer)
+{
+	const std::string_view kept = trimmedView(text);
+	for (size_t i = 0; i < kept.size(); ++i)
+	{
+		const char c = kept[i];
+		buffer[i] = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+	}
+	return std::string_view(buffer, kept.size());
+}
+
+std::string trimmed(const std::string& text)
+{
+	return std::string(trimmedView(text));
 }
 
 bool equalsIgnoringCase(const std::string& a, const char* b)
@@ -192,12 +214,9 @@ CDravelWin32FontManager::CDravelWin32FontManager(video::IVideoDriver* driver,
 
 std::string CDravelWin32FontManager::makeKey(const c8* description)
 {
-	std::string key = trimmed(description ? description : "");
-	for (char& c : key)
-	{
-		if (c >= 'A' && c <= 'Z')
-			c = (char)(c - 'A' + 'a');
-	}
+	const std::string_view text(description ? description : "");
+	std::string key(text.size(), '\0');
+	key.resize(writeKey(text, &key[0]).size());
 	return key;
 }
 
@@ -398,9 +417,15 @@ gui::IGUIFont* CDravelWin32FontManager::loadFont(video::IImage* image)
 
 gui::IGUIFont* CDravelWin32FontManager::getFont(const c8* description)
 {
-	if (!Environment || !description || strlen(description) > MaxDescriptionLength)
+	if (!Environment || !description)
 		return 0;
-	const std::string key = makeKey(description);
+	const size_t length = strnlen(description, MaxDescriptionLength + 1);
+	if (length > MaxDescriptionLength)
+		return 0;
+	// Fonts are asked for far more often than made: the key of a hit is built on the
+	// stack and looked up as it is, with nothing allocated.
+	char buffer[MaxDescriptionLength];
+	const std::string_view key = writeKey(std::string_view(description, length), buffer);
 	CFontCacheElement* cache = CFontCacheElement::of(Environment.get());
 	if (!cache)
 		return 0;
@@ -417,6 +442,6 @@ gui::IGUIFont* CDravelWin32FontManager::getFont(const c8* description)
 	gui::IGUIFont* font = loadFont(image.get());
 	if (!font)
 		return 0;
-	cache->Fonts[key].reset(font);
+	cache->Fonts[std::string(key)].reset(font);
 	return font;
 }
