@@ -7,11 +7,12 @@
 //  - 100 skinned characters playing a looped animation of a shared mesh, animated and
 //    drawn through the scene manager of a null device (the mesh is posed and skinned for
 //    every character).
-// Every benchmark comes as a pair named .../ours and .../engine. After the run a summary
-// prints, for each pair, the median CPU time per frame of both and the ratio ours / engine.
+// Each benchmark builds our scene and the engine's side by side and runs them in turn, frame
+// after frame at the same scene times, so that both meet the same load on the machine. The
+// median time of a frame of each, and their ratio ours / engine, are reported as counters;
+// after the run a summary prints their medians over the repetitions.
 //
-// Usage: bench-behaviours [benchmark options]
-// e.g. --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+// Usage: bench-behaviours [benchmark options], e.g. --benchmark_repetitions=3
 #include "behaviours/CDravelAnimatorCollisionResponse.h"
 #include "behaviours/CDravelAnimatorFlyCircle.h"
 #include "behaviours/CDravelAnimatorFlyStraight.h"
@@ -24,9 +25,12 @@
 #include <irrlicht.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +44,23 @@ const u32 CollidingNodes = 100;
 const u32 Characters = 100;
 //! Scene time between two frames, in ms.
 const u32 FrameMs = 16;
+
+double mean(const std::vector<double>& values)
+{
+	double sum = 0.;
+	for (double value : values)
+		sum += value;
+	return values.empty() ? 0. : sum / (double)values.size();
+}
+
+double median(std::vector<double> values)
+{
+	if (values.empty())
+		return 0.;
+	std::sort(values.begin(), values.end());
+	const size_t n = values.size();
+	return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.;
+}
 
 IrrlichtDevice* device()
 {
@@ -75,6 +96,13 @@ struct SScene
 
 	scene::ISceneManager* Smgr;
 	scene::ISceneNode* Group;
+};
+
+//! A built scene and what one frame of it does at a given scene time.
+struct SRunner
+{
+	std::shared_ptr<SScene> Scene;
+	std::function<void(u32)> Frame;
 };
 
 // --- movements ----------------------------------------------------------------------------
@@ -126,34 +154,27 @@ scene::ISceneNodeAnimator* createMovement(EMovement kind, bool ours, scene::ISce
 
 //! 1,000 cube nodes with one movement each. With wholeFrame, one frame is the group's
 //! OnAnimate (behaviours, transformations); otherwise only the behaviours' animateNode.
-void Movement(benchmark::State& state, EMovement kind, bool ours, bool wholeFrame)
+SRunner buildMovement(EMovement kind, bool ours, bool wholeFrame)
 {
-	SScene scene;
+	std::shared_ptr<SScene> scene = std::make_shared<SScene>();
 	std::vector<std::pair<scene::ISceneNode*, scene::ISceneNodeAnimator*>> moving;
 	for (u32 i = 0; i < MovingNodes; ++i)
 	{
-		scene::ISceneNode* node = scene.Smgr->addCubeSceneNode(10.f, scene.Group, (s32)i,
-		                                                       core::vector3df((f32)i, 0.f, 0.f));
-		scene::ISceneNodeAnimator* behaviour = createMovement(kind, ours, scene.Smgr, i);
+		scene::ISceneNode* node = scene->Smgr->addCubeSceneNode(10.f, scene->Group, (s32)i,
+		                                                        core::vector3df((f32)i, 0.f, 0.f));
+		scene::ISceneNodeAnimator* behaviour = createMovement(kind, ours, scene->Smgr, i);
 		node->addAnimator(behaviour);
 		behaviour->drop();
 		moving.emplace_back(node, behaviour);
 	}
-
-	u32 time = 0;
-	for (auto _ : state)
-	{
-		time += FrameMs;
-		if (wholeFrame)
-			scene.Group->OnAnimate(time);
-		else
-		{
-			for (const auto& entry : moving)
-				entry.second->animateNode(entry.first, time);
-		}
-		benchmark::ClobberMemory();
-	}
-	state.SetItemsProcessed(state.iterations() * MovingNodes);
+	scene::ISceneNode* group = scene->Group;
+	if (wholeFrame)
+		return {scene, [group](u32 time) { group->OnAnimate(time); }};
+	return {scene, [moving](u32 time)
+	        {
+		        for (const auto& entry : moving)
+			        entry.second->animateNode(entry.first, time);
+	        }};
 }
 
 // --- collision response -------------------------------------------------------------------
@@ -190,29 +211,29 @@ scene::IMetaTriangleSelector* createRoom(scene::ISceneManager* smgr)
 
 //! 100 nodes standing in the lanes between the pillars, each walking its own direction
 //! every frame (into walls and pillars, where it slides or stops) under gravity.
-void CollisionResponse(benchmark::State& state, bool ours)
+SRunner buildCollisionResponse(bool ours)
 {
-	SScene scene;
-	scene::IMetaTriangleSelector* world = createRoom(scene.Smgr);
+	std::shared_ptr<SScene> scene = std::make_shared<SScene>();
+	scene::IMetaTriangleSelector* world = createRoom(scene->Smgr);
 	const core::vector3df radius(6.f, 12.f, 6.f);
 	std::vector<std::pair<scene::ISceneNode*, core::vector3df>> walkers;
 	for (u32 i = 0; i < CollidingNodes; ++i)
 	{
 		const core::vector3df start(-250.f + (f32)(i % 6) * 100.f + (f32)(i / 36) * 8.f, 12.5f,
 		                            -250.f + (f32)((i / 6) % 6) * 100.f);
-		scene::ISceneNode* node = scene.Smgr->addCubeSceneNode(10.f, scene.Group, (s32)i, start);
+		scene::ISceneNode* node = scene->Smgr->addCubeSceneNode(10.f, scene->Group, (s32)i, start);
 		scene::ISceneNodeAnimator* behaviour = 0;
 		if (ours)
 		{
 			CDravelAnimatorCollisionResponse* response =
-			    new CDravelAnimatorCollisionResponse(scene.Smgr);
+			    new CDravelAnimatorCollisionResponse(scene->Smgr);
 			response->setEllipsoidRadius(radius);
 			response->setEllipsoidTranslation(core::vector3df(0.f, 0.f, 0.f));
 			response->setWorld(world);
 			behaviour = response;
 		}
 		else
-			behaviour = scene.Smgr->createCollisionResponseAnimator(world, node, radius);
+			behaviour = scene->Smgr->createCollisionResponseAnimator(world, node, radius);
 		node->addAnimator(behaviour);
 		behaviour->drop();
 		const f32 heading = (f32)i * 0.7f;
@@ -220,18 +241,15 @@ void CollisionResponse(benchmark::State& state, bool ours)
 	}
 	world->drop();
 
-	u32 time = 0;
 	// The first frame only introduces the nodes to their behaviours.
-	scene.Group->OnAnimate(time);
-	for (auto _ : state)
-	{
-		time += FrameMs;
-		for (const auto& walker : walkers)
-			walker.first->setPosition(walker.first->getPosition() + walker.second);
-		scene.Group->OnAnimate(time);
-		benchmark::ClobberMemory();
-	}
-	state.SetItemsProcessed(state.iterations() * CollidingNodes);
+	scene->Group->OnAnimate(0);
+	scene::ISceneNode* group = scene->Group;
+	return {scene, [group, walkers](u32 time)
+	        {
+		        for (const auto& walker : walkers)
+			        walker.first->setPosition(walker.first->getPosition() + walker.second);
+		        group->OnAnimate(time);
+	        }};
 }
 
 // --- skinned characters -------------------------------------------------------------------
@@ -318,12 +336,12 @@ scene::ISkinnedMesh* createCharacterMesh(scene::ISceneManager* smgr)
 //! 100 characters sharing one skinned mesh, each at its own frame of a loop over all 60
 //! frames at 30 frames per second. One frame is the scene manager's drawAll on a null
 //! device: the nodes are animated, registered and drawn.
-void SkinnedCharacters(benchmark::State& state, bool ours)
+SRunner buildSkinnedCharacters(bool ours)
 {
-	SScene scene;
-	scene::ISkinnedMesh* mesh = createCharacterMesh(scene.Smgr);
-	scene.Smgr->addCameraSceneNode(0, core::vector3df(0.f, 80.f, -600.f),
-	                               core::vector3df(0.f, 80.f, 0.f));
+	std::shared_ptr<SScene> scene = std::make_shared<SScene>();
+	scene::ISkinnedMesh* mesh = createCharacterMesh(scene->Smgr);
+	scene->Smgr->addCameraSceneNode(0, core::vector3df(0.f, 80.f, -600.f),
+	                                core::vector3df(0.f, 80.f, 0.f));
 	for (u32 i = 0; i < Characters; ++i)
 	{
 		const core::vector3df position((f32)(i % 10) * 40.f - 200.f, 0.f, (f32)(i / 10) * 40.f);
@@ -331,14 +349,14 @@ void SkinnedCharacters(benchmark::State& state, bool ours)
 		if (ours)
 		{
 			node = new scene::CDravelAnimatedMeshSceneNode(
-			    scene.Group, scene.Smgr, (s32)i, position, core::vector3df(0.f, 0.f, 0.f),
+			    scene->Group, scene->Smgr, (s32)i, position, core::vector3df(0.f, 0.f, 0.f),
 			    core::vector3df(1.f, 1.f, 1.f), mesh, device()->getTimer());
 			node->drop();
 			node->setAnimationSpeed(30.f / 1000.f);
 		}
 		else
 		{
-			node = scene.Smgr->addAnimatedMeshSceneNode(mesh, scene.Group, (s32)i, position);
+			node = scene->Smgr->addAnimatedMeshSceneNode(mesh, scene->Group, (s32)i, position);
 			node->setAnimationSpeed(30.f);
 		}
 		node->setFrameLoop(0, (s32)LastFrame);
@@ -348,21 +366,48 @@ void SkinnedCharacters(benchmark::State& state, bool ours)
 	}
 	mesh->drop();
 
+	scene::ISceneManager* smgr = scene->Smgr;
+	return {scene, [smgr](u32 time)
+	        {
+		        device()->getTimer()->setTime(time);
+		        smgr->drawAll();
+	        }};
+}
+
+//! Our scene and the engine's, frame after frame in alternating order, each frame timed on
+//! its own; the medians of the frame times resist the moments the machine is busy. The
+//! scene built first gets the heap in a different state, which moves the figures by a few
+//! percent: each benchmark therefore runs in both building orders.
+void Paired(benchmark::State& state, const std::function<SRunner(bool)>& build, bool oursFirst)
+{
+	SRunner runners[2];
+	runners[oursFirst ? 0 : 1] = build(oursFirst);
+	runners[oursFirst ? 1 : 0] = build(!oursFirst);
+	std::vector<double> frames[2];
 	u32 time = 0;
 	for (auto _ : state)
 	{
 		time += FrameMs;
-		device()->getTimer()->setTime(time);
-		scene.Smgr->drawAll();
+		for (u32 turn = 0; turn < 2; ++turn)
+		{
+			const u32 which = (time / FrameMs + turn) % 2;
+			const auto start = std::chrono::steady_clock::now();
+			runners[which].Frame(time);
+			const auto end = std::chrono::steady_clock::now();
+			frames[which].push_back(std::chrono::duration<double, std::micro>(end - start).count());
+		}
 		benchmark::ClobberMemory();
 	}
-	state.SetItemsProcessed(state.iterations() * Characters);
+	const double ours = median(frames[0]);
+	const double engine = median(frames[1]);
+	state.counters["ours_us"] = ours;
+	state.counters["engine_us"] = engine;
+	state.counters["ratio"] = engine > 0. ? ours / engine : 0.;
 }
 
 // --- summary ------------------------------------------------------------------------------
 
-//! The console output, then for every .../ours and .../engine pair the median CPU time
-//! per frame over the repetitions and the ratio between them.
+//! The console output, then the medians of each benchmark's counters over its repetitions.
 class CRatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -371,59 +416,60 @@ public:
 		ConsoleReporter::ReportRuns(runs);
 		for (const Run& run : runs)
 		{
-			if (run.error_occurred || run.iterations == 0)
+			if (run.error_occurred || run.run_type != Run::RT_Iteration)
 				continue;
-			const double perFrame = run.cpu_accumulated_time / (double)run.iterations;
-			if (run.run_type == Run::RT_Iteration)
-				Times[run.run_name.function_name].push_back(perFrame);
-			else if (run.aggregate_name == "median")
-				Medians[run.run_name.function_name] = perFrame;
+			SFigures& figures = Figures[run.run_name.function_name];
+			for (const char* name : {"ours_us", "engine_us", "ratio"})
+			{
+				auto counter = run.counters.find(name);
+				if (counter != run.counters.end())
+					figures[name].push_back(counter->second.value);
+			}
 		}
 	}
 
 	void Finalize() override
 	{
 		ConsoleReporter::Finalize();
-		// With only the aggregates reported, the medians stand for the repetitions.
-		for (const auto& entry : Medians)
+		printf("\n%-44s %14s %16s %16s\n", "median of repetitions", "ours us/frame",
+		       "engine us/frame", "ratio ours/engine");
+		// Both building orders of a benchmark, and their mean.
+		std::map<std::string, std::vector<double>> both[3];
+		for (auto& entry : Figures)
 		{
-			if (Times[entry.first].empty())
-				Times[entry.first].push_back(entry.second);
+			const double figures[3] = {median(entry.second["ours_us"]),
+			                           median(entry.second["engine_us"]),
+			                           median(entry.second["ratio"])};
+			printf("%-44s %14.2f %16.2f %16.3f\n", entry.first.c_str(), figures[0], figures[1],
+			       figures[2]);
+			const std::string base = entry.first.substr(0, entry.first.rfind('/'));
+			for (int i = 0; i < 3; ++i)
+				both[i][base].push_back(figures[i]);
 		}
-		const std::string ours = "/ours";
-		printf("\n%-30s %14s %14s %8s\n", "ours / engine (median CPU)", "ours us/frame",
-		       "engine us/frame", "ratio");
-		for (auto& entry : Times)
+		printf("\n%-44s %14s %16s %16s\n", "mean of both building orders", "ours us/frame",
+		       "engine us/frame", "ratio ours/engine");
+		for (auto& entry : both[2])
 		{
-			const std::string& name = entry.first;
-			if (name.size() <= ours.size() ||
-			    name.compare(name.size() - ours.size(), ours.size(), ours) != 0)
-				continue;
-			const std::string pair = name.substr(0, name.size() - ours.size());
-			auto engine = Times.find(pair + "/engine");
-			if (engine == Times.end())
-				continue;
-			const double mine = median(entry.second) * 1e6;
-			const double theirs = median(engine->second) * 1e6;
-			printf("%-30s %14.2f %14.2f %8.3f\n", pair.c_str(), mine, theirs,
-			       theirs > 0. ? mine / theirs : 0.);
+			printf("%-44s %14.2f %16.2f %16.3f\n", entry.first.c_str(), mean(both[0][entry.first]),
+			       mean(both[1][entry.first]), mean(entry.second));
 		}
 		fflush(stdout);
 	}
 
 private:
-	static double median(std::vector<double> values)
-	{
-		std::sort(values.begin(), values.end());
-		const size_t n = values.size();
-		return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.;
-	}
-
-	//! CPU seconds per frame of every repetition, by benchmark name.
-	std::map<std::string, std::vector<double>> Times;
-	//! The median aggregates by benchmark name.
-	std::map<std::string, double> Medians;
+	typedef std::map<std::string, std::vector<double>> SFigures;
+	std::map<std::string, SFigures> Figures;
 };
+
+void registerPaired(const std::string& name, const std::function<SRunner(bool)>& build)
+{
+	for (bool oursFirst : {true, false})
+	{
+		const std::string full = name + (oursFirst ? "/ours-built-first" : "/engine-built-first");
+		benchmark::RegisterBenchmark(full.c_str(), Paired, build, oursFirst)
+		    ->Unit(benchmark::kMicrosecond);
+	}
+}
 
 void registerBenchmarks()
 {
@@ -436,26 +482,14 @@ void registerBenchmarks()
 	{
 		for (bool wholeFrame : {true, false})
 		{
-			for (bool ours : {true, false})
-			{
-				const std::string name = std::string(movement.first) +
-				                         (wholeFrame ? "/frame" : "/animateNode") +
-				                         (ours ? "/ours" : "/engine");
-				benchmark::RegisterBenchmark(name.c_str(), Movement, movement.second, ours,
-				                             wholeFrame)
-				    ->Unit(benchmark::kMicrosecond);
-			}
+			const EMovement kind = movement.second;
+			registerPaired(std::string(movement.first) + (wholeFrame ? "/frame" : "/animateNode"),
+			               [kind, wholeFrame](bool ours)
+			               { return buildMovement(kind, ours, wholeFrame); });
 		}
 	}
-	for (bool ours : {true, false})
-	{
-		benchmark::RegisterBenchmark(ours ? "CollisionResponse/ours" : "CollisionResponse/engine",
-		                             CollisionResponse, ours)
-		    ->Unit(benchmark::kMicrosecond);
-		benchmark::RegisterBenchmark(ours ? "SkinnedCharacters/ours" : "SkinnedCharacters/engine",
-		                             SkinnedCharacters, ours)
-		    ->Unit(benchmark::kMicrosecond);
-	}
+	registerPaired("CollisionResponse", buildCollisionResponse);
+	registerPaired("SkinnedCharacters", buildSkinnedCharacters);
 }
 } // namespace
 
