@@ -3,6 +3,27 @@
 // inside a published executable, including node records whose type has no class; and
 // its command line and failures must end with a clear line and the right status.
 #include "SceneTestSupport.h"
+#include "actions/CTNActionChangeSceneNodePosition.h"
+#include "actions/CTNActionChangeSceneNodeRotation.h"
+#include "actions/CTNActionChangeSceneNodeScale.h"
+#include "actions/CTNActionChangeSceneNodeTexture.h"
+#include "actions/CTNActionExecuteJavaScript.h"
+#include "actions/CTNActionFactory.h"
+#include "actions/CTNActionHandler.h"
+#include "actions/CTNActionIf.h"
+#include "actions/CTNActionMakeSceneNodeInvisible.h"
+#include "actions/CTNActionOpenWebpage.h"
+#include "actions/CTNActionPlaySound.h"
+#include "actions/CTNActionQuitApplication.h"
+#include "actions/CTNActionRestartBehaviors.h"
+#include "actions/CTNActionSetActiveCamera.h"
+#include "actions/CTNActionSetCameraTarget.h"
+#include "actions/CTNActionSetOrChangeAVariable.h"
+#include "actions/CTNActionSetOverlayText.h"
+#include "actions/CTNActionSetSceneNodeAnimation.h"
+#include "actions/CTNActionShoot.h"
+#include "actions/CTNActionStopSound.h"
+#include "actions/CTNActionSwitchToScene.h"
 #include "behaviours/CDravelAnimatorAnimateTextures.h"
 #include "behaviours/CDravelAnimatorCameraFPS.h"
 #include "behaviours/CDravelAnimatorCameraModelViewer.h"
@@ -10,9 +31,16 @@
 #include "behaviours/CDravelAnimatorFlyCircle.h"
 #include "behaviours/CDravelAnimatorFlyStraight.h"
 #include "behaviours/CDravelAnimatorFollowPath.h"
+#include "behaviours/CDravelAnimatorOnClick.h"
+#include "behaviours/CDravelAnimatorOnCollide.h"
+#include "behaviours/CDravelAnimatorOnKeyPress.h"
+#include "behaviours/CDravelAnimatorOnMouseMove.h"
 #include "behaviours/CDravelAnimatorRotation.h"
+#include "behaviours/CDravelAnimatorTimer.h"
 #include "document/CDravelDocument.h"
+#include "engine/CRef.h"
 #include "engine/CSkinnedMeshRanges.h"
+#include "nodes/CDravel2DOverlayNode.h"
 #include "nodes/CDravelBillboardSceneNode.h"
 #include "nodes/CDravelCameraSceneNode.h"
 #include "nodes/CDravelDummyTransformationSceneNode.h"
@@ -722,7 +750,14 @@ TEST(Inspector, KeepsTheStoredBytesOfEveryBehaviourRecord)
 		json Expected;
 	};
 	const SCase cases[] = {
-	    {107, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {{"type", 107}, {"payload", "01000000000000000000"}}},
+	    {107,
+	     {1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+	     {{"type", 107},
+	      {"BoundingBoxTestOnly", true},
+	      {"NoClickWhenOccluded", false},
+	      {"reserved", 0},
+	      {"Action", nullptr}}},
+	    {107, {1, 0, 0, 0, 0, 0, 0, 0, 0}, {{"type", 107}, {"payload", "010000000000000000"}}},
 	    {113, {}, {{"type", 113}, {"payload", ""}}},
 	    {99, {0xAB}, {{"type", 99}, {"payload", "ab"}}},
 	    {100,
@@ -1102,4 +1137,608 @@ TEST(Inspector, CommandLines)
 	}
 	// Nothing was written in the working directory.
 	EXPECT_EQ(rmdir(dir.c_str()), 0) << "a command wrote a file in " << dir;
+}
+
+namespace
+{
+//! A new action of the id, with the creation reference handed to the caller.
+template <class T>
+CRef<T> newAction()
+{
+	return CRef<T>::adopt(static_cast<T*>(CTNActionFactory::createAction(T::TypeId, 0, 0)));
+}
+
+//! Appends the action to the list; the list takes its own reference.
+template <class T>
+void add(ITNActionHandler* list, const CRef<T>& action)
+{
+	list->addAction(action.get());
+}
+
+//! One action of each id 0 to 18, every setting away from its default; the conditional
+//! holds a list with a variable change and a second conditional with its own list.
+CRef<ITNActionHandler> writeEveryAction(video::ITexture* texture)
+{
+	CRef<ITNActionHandler> list = CRef<ITNActionHandler>::adopt(new CTNActionHandler());
+	auto hide = newAction<CTNActionMakeSceneNodeInvisible>();
+	hide->Mode = 0;
+	hide->Target.NodeId = 41;
+	add(list.get(), hide);
+	auto move = newAction<CTNActionChangeSceneNodePosition>();
+	move->Mode = 2;
+	move->Target.UseCurrentNode = true;
+	move->Vector = core::vector3df(1, 2, 3);
+	move->RelativeNode.NodeId = 42;
+	move->Animated = true;
+	move->TimeMs = 2500;
+	add(list.get(), move);
+	auto turn = newAction<CTNActionChangeSceneNodeRotation>();
+	turn->Mode = 1;
+	turn->Target.NodeId = 43;
+	turn->Rotation = core::vector3df(0, 90, -45);
+	turn->Animated = true;
+	turn->TimeMs = 750;
+	add(list.get(), turn);
+	auto grow = newAction<CTNActionChangeSceneNodeScale>();
+	grow->Mode = 1;
+	grow->Target.UseCurrentNode = true;
+	grow->Scale = core::vector3df(2, 0.5f, 1);
+	add(list.get(), grow);
+	auto paint = newAction<CTNActionChangeSceneNodeTexture>();
+	paint->Target.NodeId = 44;
+	paint->setTexture(texture);
+	add(list.get(), paint);
+	auto play = newAction<CTNActionPlaySound>();
+	play->FileName = "sfx/d\xF6or.wav";
+	play->MinDistance = 25.f;
+	play->MaxDistance = 400.f;
+	play->Volume = 0.5f;
+	play->PlayAs2D = false;
+	play->RelativeNode.NodeId = 45;
+	play->Position = core::vector3df(0, 5, 0);
+	add(list.get(), play);
+	auto stop = newAction<CTNActionStopSound>();
+	stop->Mode = 3;
+	add(list.get(), stop);
+	auto script = newAction<CTNActionExecuteJavaScript>();
+	script->Script = "alert('hi');";
+	add(list.get(), script);
+	auto web = newAction<CTNActionOpenWebpage>();
+	web->Address = "https://example.org/";
+	web->Target = "_self";
+	add(list.get(), web);
+	auto animate = newAction<CTNActionSetSceneNodeAnimation>();
+	animate->Target.NodeId = 46;
+	animate->Loop = true;
+	animate->AnimationName = "Walk";
+	add(list.get(), animate);
+	auto sceneSwitch = newAction<CTNActionSwitchToScene>();
+	sceneSwitch->SceneName = "Cellar";
+	add(list.get(), sceneSwitch);
+	auto camera = newAction<CTNActionSetActiveCamera>();
+	camera->Camera.NodeId = 47;
+	add(list.get(), camera);
+	auto aim = newAction<CTNActionSetCameraTarget>();
+	aim->Mode = 1;
+	aim->Camera.NodeId = 48;
+	aim->Vector = core::vector3df(0, -1, 4);
+	aim->RelativeNode.UseCurrentNode = true;
+	aim->Animated = false;
+	add(list.get(), aim);
+	auto shoot = newAction<CTNActionShoot>();
+	shoot->Bullet = 1;
+	shoot->Damage = 35;
+	shoot->BulletSpeed = 0.25f;
+	shoot->BulletNodeId = 49;
+	shoot->WeaponRange = 600.f;
+	shoot->ShootFromNodeId = 50;
+	shoot->ShootToCameraTarget = true;
+	shoot->AdditionalShootRotation = core::vector3df(0, 10, 0);
+	add(list.get(), shoot);
+	add(list.get(), newAction<CTNActionQuitApplication>());
+	auto caption = newAction<CTNActionSetOverlayText>();
+	caption->Overlay.NodeId = 51;
+	caption->Text = "Clicks: $clicks$";
+	add(list.get(), caption);
+	auto count = newAction<CTNActionSetOrChangeAVariable>();
+	count->VariableName = "clicks";
+	count->Operation = 1;
+	count->ValueType = 1;
+	count->Value = "step";
+	add(list.get(), count);
+
+	auto inner = newAction<CTNActionIf>();
+	inner->VariableName = "clicks";
+	inner->Comparison = 2;
+	inner->Value = "9";
+	CRef<ITNActionHandler> innerList = CRef<ITNActionHandler>::adopt(new CTNActionHandler());
+	add(innerList.get(), newAction<CTNActionQuitApplication>());
+	inner->setActionList(innerList.get());
+	auto outer = newAction<CTNActionIf>();
+	outer->VariableName = "door";
+	outer->Comparison = 1;
+	outer->ValueType = 1;
+	outer->Value = "key";
+	CRef<ITNActionHandler> outerList = CRef<ITNActionHandler>::adopt(new CTNActionHandler());
+	auto reset = newAction<CTNActionSetOrChangeAVariable>();
+	reset->VariableName = "clicks";
+	reset->Value = "0";
+	add(outerList.get(), reset);
+	add(outerList.get(), inner);
+	outer->setActionList(outerList.get());
+	add(list.get(), outer);
+
+	auto restart = newAction<CTNActionRestartBehaviors>();
+	restart->Target.UseCurrentNode = true;
+	add(list.get(), restart);
+	return list;
+}
+
+//! What the inspector lists for the actions of writeEveryAction, in order.
+json everyActionDescribed()
+{
+	return json::array({
+	    {{"type", 0},
+	     {"Visibility change type", 0},
+	     {"Change which SceneNode", 41},
+	     {"useCurrentSceneNode", false},
+	     {"reserved", 0}},
+	    {{"type", 1},
+	     {"Set position type", 2},
+	     {"Change which SceneNode", -1},
+	     {"useCurrentSceneNode", true},
+	     {"Vector", {1.0, 2.0, 3.0}},
+	     {"relativeToCurrentSceneNode", false},
+	     {"Relative to which SceneNode", 42},
+	     {"Move Animated", true},
+	     {"Time to move (ms)", 2500}},
+	    {{"type", 2},
+	     {"Set rotation type", 1},
+	     {"Change which SceneNode", 43},
+	     {"useCurrentSceneNode", false},
+	     {"Vector", {0.0, 90.0, -45.0}},
+	     {"Rotate Animated", true},
+	     {"Time to rotate (ms)", 750}},
+	    {{"type", 3},
+	     {"Set scale type", 1},
+	     {"Change which SceneNode", -1},
+	     {"useCurrentSceneNode", true},
+	     {"Vector", {2.0, 0.5, 1.0}},
+	     {"reserved", 0}},
+	    {{"type", 4},
+	     {"reserved1", 0},
+	     {"Change which SceneNode", 44},
+	     {"useCurrentSceneNode", false},
+	     {"Texture", "ui/swap.png"},
+	     {"reserved2", 0}},
+	    {{"type", 5},
+	     {"reserved", 0},
+	     {"SoundFileName", "sfx/d\u00f6or.wav"},
+	     {"3DRadius", 25.0},
+	     {"maxDistance", 400.0},
+	     {"Volume", 0.5},
+	     {"PlayAs2D", false},
+	     {"Relative to which SceneNode", 45},
+	     {"relativeToCurrentSceneNode", false},
+	     {"3DPosition", {0.0, 5.0, 0.0}}},
+	    {{"type", 6}, {"mode", 3}},
+	    {{"type", 7}, {"reserved", 0}, {"JavaScript", "alert('hi');"}},
+	    {{"type", 8}, {"reserved", 0}, {"URL", "https://example.org/"}, {"Target", "_self"}},
+	    {{"type", 9},
+	     {"Change which SceneNode", 46},
+	     {"useCurrentSceneNode", false},
+	     {"Loop", true},
+	     {"Animation Name", "Walk"},
+	     {"reserved", 0}},
+	    {{"type", 10}, {"Scene", "Cellar"}, {"reserved", 0}},
+	    {{"type", 11}, {"New active Camera", 47}, {"reserved", 0}},
+	    {{"type", 12},
+	     {"Set position type", 1},
+	     {"Change which Camera", 48},
+	     {"useCurrentSceneNode", false},
+	     {"Vector", {0.0, -1.0, 4.0}},
+	     {"relativeToCurrentSceneNode", true},
+	     {"Relative to which SceneNode", -1},
+	     {"Move Animated", false}},
+	    {{"type", 13},
+	     {"Bullet", 1},
+	     {"Damage", 35},
+	     {"BulletSpeed", 0.25},
+	     {"Which SceneNode as Bullet", 49},
+	     {"WeaponRange", 600.0},
+	     {"Shoot from which SceneNode", 50},
+	     {"Shoot to camera target", true},
+	     {"Additional Shoot Rotation", {0.0, 10.0, 0.0}}},
+	    {{"type", 14}, {"reserved", 0}},
+	    {{"type", 15},
+	     {"reserved", 0},
+	     {"Change which Overlay", 51},
+	     {"useCurrentSceneNode", false},
+	     {"Text", "Clicks: $clicks$"}},
+	    {{"type", 16},
+	     {"reserved", 0},
+	     {"VariableName", "clicks"},
+	     {"Operation", 1},
+	     {"ValueType", 1},
+	     {"Value", "step"}},
+	    {{"type", 17},
+	     {"reserved", 0},
+	     {"VariableName", "door"},
+	     {"If", 1},
+	     {"ValueType", 1},
+	     {"Value", "key"},
+	     {"Action",
+	      {{{"type", 16},
+	        {"reserved", 0},
+	        {"VariableName", "clicks"},
+	        {"Operation", 0},
+	        {"ValueType", 0},
+	        {"Value", "0"}},
+	       {{"type", 17},
+	        {"reserved", 0},
+	        {"VariableName", "clicks"},
+	        {"If", 2},
+	        {"ValueType", 0},
+	        {"Value", "9"},
+	        {"Action", {{{"type", 14}, {"reserved", 0}}}}}}}},
+	    {{"type", 18},
+	     {"Change which SceneNode", -1},
+	     {"useCurrentSceneNode", true},
+	     {"reserved", 0}},
+	});
+}
+} // namespace
+
+// An overlay carrying each event behaviour, written by their own classes: the behaviours
+// list their settings and their action lists, every action of ids 0 to 18 with each stored
+// setting, the conditional's list nested in it; the overlay lists every stored field, in
+// pixel and in fraction placement.
+TEST(Inspector, DescribesEventBehavioursTheirActionListsAndOverlays)
+{
+	IrrlichtDevice* device = sceneTestDevice();
+	video::IVideoDriver* driver = device->getVideoDriver();
+	video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
+	video::ITexture* swap = driver->addTexture("ui/swap.png", image);
+	video::ITexture* panel = driver->addTexture("ui/panel.png", image);
+	video::ITexture* glow = driver->addTexture("ui/glow.png", image);
+	image->drop();
+
+	scene::ISceneManager* smgr = device->getSceneManager()->createNewSceneManager(false);
+	CDravel2DOverlayNode* counter =
+	    new CDravel2DOverlayNode(smgr->getRootSceneNode(), smgr, 5, device->getGUIEnvironment(), 0);
+	counter->setName("Counter");
+	counter->setPixelMode(true);
+	counter->setPixelPlacement(10, -20, 300, 40);
+	counter->setDrawBackground(false);
+	counter->setBackgroundColor(video::SColor(0x11223344));
+	counter->setImage(panel);
+	counter->setHoverImage(glow);
+	counter->setKeepAspectRatio(true);
+	counter->setDrawText(true);
+	counter->setAlignment(0);
+	counter->setText("Clicks: $clicks$ \xE9");
+	counter->setFontDescription("#fnt_12;Default;Arial;Bold;Normal;False");
+	counter->setTextColor(video::SColor(0xFF00FF00));
+	counter->setHoverAnimate(true);
+	counter->setHoverTextColor(false, video::SColor(0xFF123456));
+	counter->setHoverBackgroundColor(false, video::SColor(0x80ABCDEF));
+	counter->setHoverShowsImage(true);
+
+	const CRef<ITNActionHandler> every = writeEveryAction(swap);
+	CDravelAnimatorOnClick* click = new CDravelAnimatorOnClick(smgr);
+	click->setBoundingBoxTestOnly(true);
+	click->setNoClickWhenOccluded(false);
+	click->setActionList(every.get());
+	attach(counter, click);
+	CRef<ITNActionHandler> one = CRef<ITNActionHandler>::adopt(new CTNActionHandler());
+	add(one.get(), newAction<CTNActionQuitApplication>());
+	CRef<ITNActionHandler> none = CRef<ITNActionHandler>::adopt(new CTNActionHandler());
+	CDravelAnimatorOnCollide* near = new CDravelAnimatorOnCollide(smgr);
+	near->setTriggeredWhen(1);
+	near->setNearToWhat(1);
+	near->setDistance(12.5f);
+	near->setTargetNodeId(9);
+	near->setActionList(none.get());
+	attach(counter, near);
+	CDravelAnimatorOnMouseMove* hover = new CDravelAnimatorOnMouseMove(smgr, 0);
+	hover->setBoundingBoxTestOnly(true);
+	hover->setNoActionWhenOccluded(false);
+	hover->setEnterActionList(one.get());
+	attach(counter, hover);
+	CDravelAnimatorTimer* timer = new CDravelAnimatorTimer(smgr);
+	timer->setInterval(1500);
+	attach(counter, timer);
+	CDravelAnimatorOnKeyPress* key = new CDravelAnimatorOnKeyPress(smgr);
+	key->setKeyEvent(1);
+	key->setKeyCode(2);
+	key->setOnlyIfCameraActive(false);
+	key->setActionList(one.get());
+	attach(counter, key);
+
+	CDravel2DOverlayNode* plain = new CDravel2DOverlayNode(smgr->getRootSceneNode(), smgr, 6, 0, 0);
+	plain->setFractionPlacement(0.25f, 0.5f, 0.125f, 0.75f);
+
+	const std::vector<u8> document = writeTreeDocument("overlays",
+	                                                   [&](CDravelSerializer& w)
+	                                                   {
+		                                                   writeOwnNode(w, counter);
+		                                                   writeOwnNode(w, plain);
+	                                                   });
+	counter->drop();
+	plain->drop();
+	smgr->drop();
+	driver->removeTexture(swap);
+	driver->removeTexture(panel);
+	driver->removeTexture(glow);
+
+	const std::string path = writeTempFile(document, ".tvd");
+	const json j = runInspector(path);
+	std::remove(path.c_str());
+	ASSERT_FALSE(j.is_discarded());
+	const json& nodes = j["scenes"][0]["root"]["children"];
+	ASSERT_EQ(nodes.size(), 2u);
+	const json& overlay = nodes[0];
+	EXPECT_EQ(overlay["type"], "d2do");
+	EXPECT_EQ(overlay["name"], "Counter");
+	const json overlayFields = {
+	    {"reserved", 0},
+	    {"pixelMode", true},
+	    {"x", 10},
+	    {"y", -20},
+	    {"width", 300},
+	    {"height", 40},
+	    {"drawBackground", false},
+	    {"backgroundColor", 0x11223344u},
+	    {"image", "ui/panel.png"},
+	    {"hoverImage", "ui/glow.png"},
+	    {"keepAspectRatio", true},
+	    {"drawText", true},
+	    {"alignment", 0},
+	    {"text", "Clicks: $clicks$ \u00e9"},
+	    {"font", "#fnt_12;Default;Arial;Bold;Normal;False"},
+	    {"textColor", 0xFF00FF00u},
+	    {"hoverAnimate", true},
+	    {"hoverSetsTextColor", false},
+	    {"hoverTextColor", 0xFF123456u},
+	    {"hoverSetsBackgroundColor", false},
+	    {"hoverBackgroundColor", 0x80ABCDEFu},
+	    {"hoverShowsImage", true},
+	};
+	for (const auto& field : overlayFields.items())
+		EXPECT_EQ(overlay.value(field.key(), json()), field.value()) << field.key();
+	EXPECT_FALSE(overlay.contains("payloadTrailing"));
+	EXPECT_FALSE(overlay.contains("rawPayload"));
+	EXPECT_TRUE(overlay.contains("properties"));
+
+	const json& fractions = nodes[1];
+	EXPECT_EQ(fractions["pixelMode"], false);
+	EXPECT_EQ(fractions["x"], 0.25);
+	EXPECT_EQ(fractions["y"], 0.5);
+	EXPECT_EQ(fractions["width"], 0.125);
+	EXPECT_EQ(fractions["height"], 0.75);
+	EXPECT_EQ(fractions["image"], "");
+	EXPECT_EQ(fractions["font"], CDravel2DOverlayNode::DefaultFontDescription);
+
+	const json quitList = json::array({{{"type", 14}, {"reserved", 0}}});
+	const json expected = json::array({
+	    {{"type", 107},
+	     {"BoundingBoxTestOnly", true},
+	     {"NoClickWhenOccluded", false},
+	     {"reserved", 0},
+	     {"Action", everyActionDescribed()}},
+	    {{"type", 108},
+	     {"Triggered when", 1},
+	     {"Near to what", 1},
+	     {"Distance", 12.5},
+	     {"Near to which SceneNode", 9},
+	     {"reserved", 0},
+	     {"Action", json::array()}},
+	    {{"type", 110},
+	     {"BoundingBoxTestOnly", true},
+	     {"NoActionWhenOccluded", false},
+	     {"reserved", 0},
+	     {"ActionOnLeaveMouse", nullptr},
+	     {"ActionOnEnterMouse", quitList}},
+	    {{"type", 111}, {"IntervalMS", 1500}, {"reserved", 0}, {"Action", nullptr}},
+	    {{"type", 112},
+	     {"KeyEvent", 1},
+	     {"Key", 2},
+	     {"OnlyIfCameraActive", false},
+	     {"reserved", 0},
+	     {"Action", quitList}},
+	});
+	const json& behaviours = overlay["behaviours"];
+	ASSERT_EQ(behaviours.size(), expected.size()) << behaviours.dump(1);
+	// The click list action by action, so that a difference names its action.
+	ASSERT_EQ(behaviours[0]["Action"].size(), 19u) << behaviours[0].dump(1);
+	for (size_t i = 0; i < 19; ++i)
+		EXPECT_EQ(behaviours[0]["Action"][i], expected[0]["Action"][i]) << "action " << i;
+	for (size_t i = 0; i < expected.size(); ++i)
+		EXPECT_EQ(behaviours[i], expected[i]) << "behaviour " << i;
+}
+
+namespace
+{
+//! A behaviour record's bytes after its id: the two flags of an on-click behaviour and
+//! its list slot, holding the body as the list record when present is true.
+std::vector<u8> clickPayload(u32 present, const std::function<void(CDravelSerializer&)>& list)
+{
+	return bytesOf(
+	    [&](CDravelSerializer& w)
+	    {
+		    w.writeBool(false);
+		    w.writeBool(true);
+		    w.writeUInt(0);
+		    w.writeUInt(present);
+		    if (list)
+			    list(w);
+	    });
+}
+
+std::string hexOf(const std::vector<u8>& bytes)
+{
+	std::string out;
+	char digits[3];
+	for (u8 b : bytes)
+	{
+		snprintf(digits, sizeof(digits), "%02x", b);
+		out += digits;
+	}
+	return out;
+}
+
+//! An action record of the id whose payload the body writes.
+void writeActionRecord(CDravelSerializer& w, u32 type,
+                       const std::function<void(CDravelSerializer&)>& body)
+{
+	w.beginRecord(30);
+	w.writeUInt(type);
+	body(w);
+	w.endRecord();
+}
+
+void writeQuit(CDravelSerializer& w)
+{
+	writeActionRecord(w, 14, [](CDravelSerializer& q) { q.writeUInt(0); });
+}
+
+//! Conditionals nested levels deep, the innermost one holding a quit action.
+void writeNestedConditionals(CDravelSerializer& w, int levels)
+{
+	w.beginRecord(29);
+	if (levels == 0)
+		writeQuit(w);
+	else
+		writeActionRecord(w, 17,
+		                  [&](CDravelSerializer& c)
+		                  {
+			                  c.writeUInt(0);
+			                  c.writeString("v");
+			                  c.writeUInt(0);
+			                  c.writeUInt(0);
+			                  c.writeString("1");
+			                  c.writeUInt(1);
+			                  writeNestedConditionals(c, levels - 1);
+		                  });
+	w.endRecord();
+}
+} // namespace
+
+// Action lists as the player may find them: an action id without a class, a known action
+// whose record is too short for its layout or holds bytes after it, between whole actions
+// that are listed as usual; a flag without list, a list of something else than actions
+// and a truncated list record keep the whole behaviour as bytes; conditionals nested
+// deeper than the player reads are listed down to that depth, the rest as bytes.
+TEST(Inspector, KeepsTheStoredBytesOfDamagedActionLists)
+{
+	const json quit = {{"type", 14}, {"reserved", 0}};
+	const std::vector<u8> mixed = clickPayload(
+	    7,
+	    [](CDravelSerializer& w)
+	    {
+		    w.beginRecord(29);
+		    writeQuit(w);
+		    writeActionRecord(w, 99, [](CDravelSerializer& a) { a.writeUInt(0xDDCCBBAAu); });
+		    writeActionRecord(w, 10, [](CDravelSerializer& a) { a.writeUInt(200); });
+		    writeActionRecord(w, 6,
+		                      [](CDravelSerializer& a)
+		                      {
+			                      a.writeUInt(0);
+			                      a.writeByte(0xEE);
+		                      });
+		    writeActionRecord(w, 0xFFFFFFFFu, [](CDravelSerializer&) {});
+		    writeQuit(w);
+		    w.endRecord();
+	    });
+	const std::vector<u8> noList = clickPayload(1, {});
+	const std::vector<u8> notActions = clickPayload(1,
+	                                                [](CDravelSerializer& w)
+	                                                {
+		                                                w.beginRecord(29);
+		                                                writeQuit(w);
+		                                                w.writeRecord(31, "\1", 1);
+		                                                w.endRecord();
+	                                                });
+	const std::vector<u8> otherRecord =
+	    clickPayload(1, [](CDravelSerializer& w) { w.writeRecord(28, "\1\2", 2); });
+	std::vector<u8> truncated = clickPayload(1,
+	                                         [](CDravelSerializer& w)
+	                                         {
+		                                         w.beginRecord(29);
+		                                         writeQuit(w);
+		                                         w.endRecord();
+	                                         });
+	truncated.pop_back();
+	const std::vector<u8> idOnly = clickPayload(1,
+	                                            [](CDravelSerializer& w)
+	                                            {
+		                                            w.beginRecord(29);
+		                                            w.writeRecord(30, "\16\0", 2);
+		                                            w.endRecord();
+	                                            });
+	const std::vector<u8> withTrailing = bytesOf(
+	    [&](CDravelSerializer& w)
+	    {
+		    const std::vector<u8> body = clickPayload(0, {});
+		    w.writeBytes(body.data(), body.size());
+		    w.writeByte(0x5A);
+	    });
+	const int maxDepth = CTNActionHandler::MaxNestingDepth;
+	const std::vector<u8> deep =
+	    clickPayload(1, [&](CDravelSerializer& w) { writeNestedConditionals(w, maxDepth + 5); });
+
+	const std::vector<u8> payloads[] = {mixed,     noList, notActions,   otherRecord,
+	                                    truncated, idOnly, withTrailing, deep};
+	const std::vector<u8> document = writeTreeDocument("damaged lists",
+	                                                   [&](CDravelSerializer& w)
+	                                                   {
+		                                                   SNodeRecordHeader box;
+		                                                   box.Id = 1;
+		                                                   beginNodeRecord(w, box);
+		                                                   writeEmptyMeshPayload(w);
+		                                                   for (const std::vector<u8>& p : payloads)
+		                                                   {
+			                                                   w.beginRecord(25);
+			                                                   w.writeInt(107);
+			                                                   w.writeBytes(p.data(), p.size());
+			                                                   w.endRecord();
+		                                                   }
+		                                                   w.endRecord();
+	                                                   });
+	const std::string path = writeTempFile(document, ".tvd");
+	const json j = runInspector(path);
+	std::remove(path.c_str());
+	ASSERT_FALSE(j.is_discarded());
+	const json& behaviours = j["scenes"][0]["root"]["children"][0]["behaviours"];
+	ASSERT_EQ(behaviours.size(), std::size(payloads)) << behaviours.dump(1);
+
+	const json expectedMixed = json::array({
+	    quit,
+	    {{"type", 99}, {"payload", "aabbccdd"}},
+	    {{"type", 10}, {"payload", "c8000000"}},
+	    {{"type", 6}, {"mode", 0}, {"trailing", "ee"}},
+	    {{"type", 0xFFFFFFFFu}, {"payload", ""}},
+	    quit,
+	});
+	EXPECT_EQ(behaviours[0]["Action"], expectedMixed) << behaviours[0].dump(1);
+	EXPECT_EQ(behaviours[0]["NoClickWhenOccluded"], true);
+	// Whole behaviours kept as their bytes.
+	for (size_t i = 1; i <= 5; ++i)
+		EXPECT_EQ(behaviours[i], json({{"type", 107}, {"payload", hexOf(payloads[i])}}))
+		    << "payload " << i;
+	EXPECT_EQ(behaviours[6]["Action"], nullptr);
+	EXPECT_EQ(behaviours[6]["trailing"], "5a");
+
+	// Down the nesting: every level the player reads is decoded, the one below is bytes.
+	const json* level = &behaviours[7]["Action"];
+	int depth = 1;
+	while (level->size() == 1 && (*level)[0].contains("Action"))
+	{
+		level = &(*level)[0]["Action"];
+		++depth;
+	}
+	EXPECT_EQ(depth, maxDepth);
+	ASSERT_EQ(level->size(), 1u);
+	EXPECT_EQ((*level)[0]["type"], 17);
+	EXPECT_TRUE((*level)[0].contains("payload"));
 }

@@ -1,5 +1,6 @@
 #include "CPayloadDescriber.h"
 
+#include "CActionListDescriber.h"
 #include "CDocumentInspector.h"
 #include "CPayloadReader.h"
 #include "format/DravelNodeTypes.h"
@@ -37,6 +38,13 @@ json readBox(CPayloadReader& r)
 	// Stored corner by corner, not repaired into a valid box.
 	return {{"min", CDocumentInspector::describeVector(minEdge)},
 	        {"max", CDocumentInspector::describeVector(maxEdge)}};
+}
+
+//! An action list slot of an event behaviour: the word written as 0, then the list.
+void readListSlot(CPayloadReader& r, const char* name, json& out)
+{
+	out["reserved"] = r.readUInt();
+	out[name] = CActionListDescriber::readSlot(r);
 }
 
 //! Decodes the layout of a behaviour id into out; false for an id without one.
@@ -107,13 +115,92 @@ bool decodeBehaviour(s32 typeId, CPayloadReader& r, json& out)
 		out["Texture"] = textures;
 		return true;
 	}
+	case 107: // on click
+		out["BoundingBoxTestOnly"] = r.readBool();
+		out["NoClickWhenOccluded"] = r.readBool();
+		readListSlot(r, "Action", out);
+		return true;
+	case 108: // on collide (proximity)
+		out["Triggered when"] = r.readUInt();
+		out["Near to what"] = r.readUInt();
+		out["Distance"] = r.readFloat();
+		out["Near to which SceneNode"] = r.readInt();
+		readListSlot(r, "Action", out);
+		return true;
+	case 110: // on mouse move; the leave list is stored before the enter list
+		out["BoundingBoxTestOnly"] = r.readBool();
+		out["NoActionWhenOccluded"] = r.readBool();
+		readListSlot(r, "ActionOnLeaveMouse", out);
+		out["ActionOnEnterMouse"] = CActionListDescriber::readSlot(r);
+		return true;
+	case 111: // timer
+		out["IntervalMS"] = r.readInt();
+		readListSlot(r, "Action", out);
+		return true;
+	case 112: // on key press
+		out["KeyEvent"] = r.readUInt();
+		out["Key"] = r.readUInt();
+		out["OnlyIfCameraActive"] = r.readBool();
+		readListSlot(r, "Action", out);
+		return true;
+	case 113: // game character
+		out["Mode"] = r.readUInt();
+		out["MovementSpeed"] = r.readFloat();
+		out["ActivationRadius"] = r.readFloat();
+		out["CanFly"] = r.readBool();
+		out["Health"] = r.readInt();
+		out["Tags"] = text(r.readString());
+		out["AttacksActorsWithTags"] = text(r.readString());
+		out["PatrolRadius"] = r.readFloat();
+		out["turnDuration"] = r.readUInt();
+		out["AdditionalRotationForLooking"] = readVector(r);
+		out["StandAnimation"] = text(r.readString());
+		out["WalkAnimation"] = text(r.readString());
+		out["DieAnimation"] = text(r.readString());
+		out["AttackAnimation"] = text(r.readString());
+		out["reserved"] = r.readUInt();
+		for (const char* name :
+		     {"ActionOnAttack", "ActionOnActivate", "ActionOnHit", "ActionOnDie"})
+			out[name] = CActionListDescriber::readSlot(r);
+		return true;
 	default:
 		return false;
 	}
 }
 
+void decodeOverlayPayload(CPayloadReader& r, json& out)
+{
+	out["reserved"] = r.readInt();
+	const bool pixelMode = r.readBool();
+	out["pixelMode"] = pixelMode;
+	// Only the placement of the stored mode is stored: pixels, or fractions of the view.
+	for (const char* name : {"x", "y", "width", "height"})
+		out[name] = pixelMode ? json(r.readInt()) : json(r.readFloat());
+	out["drawBackground"] = r.readBool();
+	out["backgroundColor"] = r.readUInt();
+	out["image"] = text(r.readString());
+	out["hoverImage"] = text(r.readString());
+	out["keepAspectRatio"] = r.readBool();
+	out["drawText"] = r.readBool();
+	out["alignment"] = (s32)(s8)r.readByte();
+	out["text"] = text(r.readString());
+	out["font"] = text(r.readString());
+	out["textColor"] = r.readUInt();
+	out["hoverAnimate"] = r.readBool();
+	out["hoverSetsTextColor"] = r.readBool();
+	out["hoverTextColor"] = r.readUInt();
+	out["hoverSetsBackgroundColor"] = r.readBool();
+	out["hoverBackgroundColor"] = r.readUInt();
+	out["hoverShowsImage"] = r.readBool();
+}
+
 void decodeNodePayload(u32 typeCode, CPayloadReader& r, json& out)
 {
+	if (typeCode == DravelNodeType::Overlay2D)
+	{
+		decodeOverlayPayload(r, out);
+		return;
+	}
 	out["box"] = readBox(r);
 	switch (typeCode)
 	{
@@ -189,7 +276,8 @@ bool CPayloadDescriber::decodesNodePayload(u32 typeCode)
 {
 	return typeCode == DravelNodeType::AnimatedMesh || typeCode == DravelNodeType::Light ||
 	       typeCode == DravelNodeType::Billboard ||
-	       typeCode == DravelNodeType::DummyTransformation || typeCode == DravelNodeType::Path;
+	       typeCode == DravelNodeType::DummyTransformation || typeCode == DravelNodeType::Path ||
+	       typeCode == DravelNodeType::Overlay2D;
 }
 
 void CPayloadDescriber::describeNodePayload(u32 typeCode, const std::vector<u8>& payload, json& out)

@@ -6,19 +6,24 @@
 using namespace irr;
 
 CPayloadReader::CPayloadReader(const std::vector<u8>& bytes)
-    : Bytes(bytes), Pos(0), Short(false), NonFinite(false)
+    : CPayloadReader(bytes.data(), bytes.size())
+{
+}
+
+CPayloadReader::CPayloadReader(const u8* bytes, size_t size)
+    : Bytes(bytes), Size(size), Pos(0), Short(false), NonFinite(false)
 {
 }
 
 void CPayloadReader::take(void* target, size_t count)
 {
-	if (Short || count > Bytes.size() - Pos)
+	if (Short || count > Size - Pos)
 	{
 		Short = true;
 		memset(target, 0, count);
 		return;
 	}
-	memcpy(target, Bytes.data() + Pos, count);
+	memcpy(target, Bytes + Pos, count);
 	Pos += count;
 }
 
@@ -32,6 +37,13 @@ u8 CPayloadReader::readByte()
 bool CPayloadReader::readBool()
 {
 	return readByte() != 0;
+}
+
+u16 CPayloadReader::readU16()
+{
+	u8 b[2];
+	take(b, sizeof(b));
+	return (u16)(b[0] | (b[1] << 8));
 }
 
 u32 CPayloadReader::readUInt()
@@ -68,19 +80,33 @@ std::string CPayloadReader::readString()
 {
 	const u32 length = readUInt();
 	// A length beyond the bytes left is a short payload, never an allocation.
-	if (Short || length > Bytes.size() - Pos)
+	if (Short || length > Size - Pos)
 	{
 		Short = true;
 		return std::string();
 	}
-	std::string text((const char*)Bytes.data() + Pos, length);
+	std::string text((const char*)Bytes + Pos, length);
 	Pos += length;
 	return text;
 }
 
+CPayloadReader CPayloadReader::readRecord(u16& tag)
+{
+	tag = readU16();
+	const u32 size = readUInt();
+	if (Short || size > Size - Pos)
+	{
+		Short = true;
+		return CPayloadReader(Bytes, 0);
+	}
+	CPayloadReader body(Bytes + Pos, size);
+	Pos += size;
+	return body;
+}
+
 bool CPayloadReader::canHold(u32 count, size_t smallest)
 {
-	if (!Short && (u64)count * smallest <= Bytes.size() - Pos)
+	if (!Short && (u64)count * smallest <= Size - Pos)
 		return true;
 	Short = true;
 	return false;
@@ -88,17 +114,22 @@ bool CPayloadReader::canHold(u32 count, size_t smallest)
 
 std::string CPayloadReader::remainingHex() const
 {
-	return toHex(Bytes, Pos);
+	return toHex(Bytes + Pos, Size - Pos);
 }
 
 std::string CPayloadReader::toHex(const std::vector<u8>& bytes, size_t from)
 {
+	if (from >= bytes.size())
+		return std::string();
+	return toHex(bytes.data() + from, bytes.size() - from);
+}
+
+std::string CPayloadReader::toHex(const u8* bytes, size_t size)
+{
 	static const char Digits[] = "0123456789abcdef";
 	std::string out;
-	if (from >= bytes.size())
-		return out;
-	out.reserve((bytes.size() - from) * 2);
-	for (size_t i = from; i < bytes.size(); ++i)
+	out.reserve(size * 2);
+	for (size_t i = 0; i < size; ++i)
 	{
 		out.push_back(Digits[bytes[i] >> 4]);
 		out.push_back(Digits[bytes[i] & 15]);
