@@ -1,14 +1,26 @@
 #include "CDemoDocument.h"
 
+#include "actions/CTNActionChangeSceneNodeRotation.h"
+#include "actions/CTNActionHandler.h"
+#include "actions/CTNActionMakeSceneNodeInvisible.h"
+#include "actions/CTNActionPlaySound.h"
+#include "actions/CTNActionSetOrChangeAVariable.h"
+#include "actions/CTNActionSetOverlayText.h"
+#include "actions/CTNActionSwitchToScene.h"
 #include "behaviours/CDravelAnimatorCameraFPS.h"
 #include "behaviours/CDravelAnimatorCollisionResponse.h"
 #include "behaviours/CDravelAnimatorFlyCircle.h"
 #include "behaviours/CDravelAnimatorFollowPath.h"
+#include "behaviours/CDravelAnimatorOnClick.h"
+#include "behaviours/CDravelAnimatorOnCollide.h"
+#include "behaviours/CDravelAnimatorOnKeyPress.h"
 #include "behaviours/CDravelAnimatorRotation.h"
+#include "behaviours/CDravelAnimatorTimer.h"
 #include "document/CDravel3DScene.h"
 #include "document/CDravelDocument.h"
 #include "engine/CSkinnedMeshRanges.h"
 #include "format/CDravelSerializer.h"
+#include "nodes/CDravel2DOverlayNode.h"
 #include "nodes/CDravelAnimatedMeshSceneNode.h"
 #include "nodes/CDravelBillboardSceneNode.h"
 #include "nodes/CDravelCameraSceneNode.h"
@@ -18,6 +30,7 @@
 #include "nodes/CDravelSkyBoxSceneNode.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 using namespace irr;
@@ -30,6 +43,7 @@ const core::vector3df CameraTarget(0.f, 3.f, 0.f);
 //! Half the side of the floor; the walls stand on its edges.
 const f32 FloorHalf = 20.f;
 const char* const WalkerMeshName = "walker.mesh";
+const char* const ClickSoundName = "click.wav";
 
 video::SColor mix(video::SColor a, video::SColor b, f32 t)
 {
@@ -102,6 +116,135 @@ void addSwing(scene::ISkinnedMesh* mesh, scene::ISkinnedMesh::SJoint* joint, f32
 		key->rotation = core::quaternion(amplitude * phases[i] * core::DEGTORAD, 0.f, 0.f);
 	}
 }
+
+// Node ids the actions name.
+const s32 SpinnerId = 30;
+const s32 GlowId = 33;
+const s32 CounterId = 50;
+const s32 MessageId = 52;
+
+//! A list of the actions, which it takes over; one reference for the caller.
+CTNActionHandler* listOf(std::initializer_list<ITNAction*> actions)
+{
+	CTNActionHandler* list = new CTNActionHandler();
+	for (ITNAction* action : actions)
+	{
+		list->addAction(action);
+		action->drop();
+	}
+	return list;
+}
+
+ITNAction* visibility(s32 nodeId, u32 mode)
+{
+	CTNActionMakeSceneNodeInvisible* action = new CTNActionMakeSceneNodeInvisible();
+	action->Mode = mode;
+	action->Target.NodeId = nodeId;
+	action->Target.UseCurrentNode = nodeId < 0;
+	return action;
+}
+
+ITNAction* playClick()
+{
+	CTNActionPlaySound* action = new CTNActionPlaySound(0);
+	action->FileName = ClickSoundName;
+	action->Volume = 0.6f;
+	action->PlayAs2D = true;
+	return action;
+}
+
+ITNAction* switchTo(const char* scene)
+{
+	CTNActionSwitchToScene* action = new CTNActionSwitchToScene();
+	action->SceneName = scene;
+	return action;
+}
+
+ITNAction* overlayText(s32 overlayId, const char* text)
+{
+	CTNActionSetOverlayText* action = new CTNActionSetOverlayText();
+	action->Overlay.NodeId = overlayId;
+	action->Text = text;
+	return action;
+}
+
+//! Adds one to the click count and shows it in the counter.
+void countClick(CTNActionHandler* list)
+{
+	CTNActionSetOrChangeAVariable* add = new CTNActionSetOrChangeAVariable();
+	add->VariableName = "clicks";
+	add->Operation = CTNActionSetOrChangeAVariable::Add;
+	add->Value = "1";
+	list->addAction(add);
+	add->drop();
+	ITNAction* show = overlayText(CounterId, "Clicks: $clicks$");
+	list->addAction(show);
+	show->drop();
+}
+
+//! Runs the list (taken over) when the node is clicked.
+void onClick(scene::ISceneManager* smgr, scene::ISceneNode* node, CTNActionHandler* list)
+{
+	CDravelAnimatorOnClick* click = new CDravelAnimatorOnClick(smgr);
+	click->setActionList(list);
+	list->drop();
+	node->addAnimator(click);
+	click->drop();
+}
+
+//! Runs the list (taken over) when the key goes down.
+void onKey(scene::ISceneManager* smgr, scene::ISceneNode* node, EKEY_CODE key,
+           CTNActionHandler* list)
+{
+	CDravelAnimatorOnKeyPress* press = new CDravelAnimatorOnKeyPress(smgr);
+	press->setKeyCode((u32)key);
+	press->setKeyEvent(CDravelAnimatorOnKeyPress::EKE_PRESSED_DOWN);
+	press->setActionList(list);
+	list->drop();
+	node->addAnimator(press);
+	press->drop();
+}
+
+//! A short tone with a sharp start and a fading tail, as a 16-bit mono wave file.
+std::vector<u8> createClickSound()
+{
+	const u32 rate = 22050;
+	const u32 samples = rate * 3 / 20;
+	std::vector<u8> file;
+	const auto put32 = [&](u32 v)
+	{
+		for (u32 i = 0; i < 4; ++i)
+			file.push_back((u8)(v >> (8 * i)));
+	};
+	const auto put16 = [&](u32 v)
+	{
+		file.push_back((u8)v);
+		file.push_back((u8)(v >> 8));
+	};
+	const auto tag = [&](const char* four) { file.insert(file.end(), four, four + 4); };
+	tag("RIFF");
+	put32(36 + samples * 2);
+	tag("WAVE");
+	tag("fmt ");
+	put32(16);
+	put16(1); // integer samples
+	put16(1); // one channel
+	put32(rate);
+	put32(rate * 2);
+	put16(2);
+	put16(16);
+	tag("data");
+	put32(samples * 2);
+	for (u32 i = 0; i < samples; ++i)
+	{
+		const f32 t = (f32)i / (f32)rate;
+		const f32 fade = expf(-t * 30.f);
+		const f32 tone =
+		    sinf(2.f * core::PI * 880.f * t) + 0.4f * sinf(2.f * core::PI * 1320.f * t);
+		put16((u32)(u16)(s16)(9000.f * fade * tone));
+	}
+	return file;
+}
 } // namespace
 
 CDemoDocument::CDemoDocument()
@@ -137,6 +280,17 @@ bool CDemoDocument::write(const std::string& path)
 	start->drop();
 	Document->setStartSceneIndex(0);
 
+	smgr = Device->getSceneManager()->createNewSceneManager(false);
+	CDravel3DScene* gallery = new CDravel3DScene(smgr);
+	smgr->drop();
+	buildGallery(gallery);
+	Document->addScene(gallery);
+	gallery->drop();
+
+	const std::vector<u8> click = createClickSound();
+	Document->addEmbeddedFile(CDravelDocument::EEK_SOUND, ClickSoundName, click.data(),
+	                          (u32)click.size());
+
 	CDravelSerializer* writer = new CDravelSerializer();
 	Document->save(writer);
 	const bool saved = writer->saveToFile(path);
@@ -157,6 +311,8 @@ void CDemoDocument::buildStartScene(CDravel3DScene* scene)
 	addMovers(smgr);
 	addWalker(smgr);
 	addCamera(smgr);
+	addOverlays(smgr);
+	addInteraction(smgr);
 }
 
 void CDemoDocument::addSkyBox(scene::ISceneManager* smgr)
@@ -606,4 +762,169 @@ video::IImage* CDemoDocument::createOrb(u32 size)
 			                              (u32)(190.f * light)));
 		}
 	return image;
+}
+
+CDravel2DOverlayNode* CDemoDocument::addTextOverlay(scene::ISceneManager* smgr, s32 id,
+                                                    const core::rectf& placement, const char* text,
+                                                    const char* font)
+{
+	CDravel2DOverlayNode* overlay =
+	    new CDravel2DOverlayNode(smgr->getRootSceneNode(), smgr, id, Device->getGUIEnvironment(),
+	                             Device->getCursorControl());
+	overlay->setFractionPlacement(placement.UpperLeftCorner.X, placement.UpperLeftCorner.Y,
+	                              placement.getWidth(), placement.getHeight());
+	overlay->setBackgroundColor(video::SColor(160, 10, 14, 30));
+	overlay->setDrawText(true);
+	overlay->setText(text);
+	overlay->setTextColor(video::SColor(255, 255, 250, 230));
+	overlay->setFontDescription(font);
+	overlay->drop();
+	return overlay;
+}
+
+void CDemoDocument::addOverlays(scene::ISceneManager* smgr)
+{
+	// The click count, in a large generated font.
+	addTextOverlay(smgr, CounterId, core::rectf(0.02f, 0.02f, 0.3f, 0.1f), "Clicks: 0",
+	               "#fnt_24;Default;Arial;Normal;Normal;False")
+	    ->setName("Counter");
+
+	// What the visitor can do; it lightens under the pointer.
+	CDravel2DOverlayNode* help =
+	    addTextOverlay(smgr, 51, core::rectf(0.02f, 0.92f, 0.98f, 0.98f),
+	                   "Click the blocks - arrow keys or W/A/S/D walk - Tab: the gallery",
+	                   "#fnt_12;Default;Arial;Normal;Normal;False");
+	help->setName("Help");
+	help->setHoverAnimate(true);
+	help->setHoverBackgroundColor(true, video::SColor(200, 60, 80, 140));
+	help->setHoverTextColor(true, video::SColor(255, 255, 255, 255));
+
+	// Shown while the visitor stands near the pedestal.
+	CDravel2DOverlayNode* message =
+	    addTextOverlay(smgr, MessageId, core::rectf(0.2f, 0.13f, 0.8f, 0.2f),
+	                   "The spinner above hides when clicked; the lamp brings it back",
+	                   "#fnt_14;Default;Arial;Normal;Normal;False");
+	message->setName("Message");
+	message->setVisible(false);
+}
+
+void CDemoDocument::addInteraction(scene::ISceneManager* smgr)
+{
+	// A click on a block turns it a quarter, clicks and counts.
+	for (s32 id = 10; id < 17; ++id)
+	{
+		scene::ISceneNode* block = smgr->getSceneNodeFromId(id);
+		if (!block)
+			continue;
+		CTNActionChangeSceneNodeRotation* turn = new CTNActionChangeSceneNodeRotation();
+		turn->Mode = CTNActionChangeSceneNodeRotation::RotateBy;
+		turn->Target.UseCurrentNode = true;
+		turn->Rotation = core::vector3df(0.f, 90.f, 0.f);
+		turn->Animated = true;
+		turn->TimeMs = 400;
+		CTNActionHandler* list = listOf({turn, playClick()});
+		countClick(list);
+		onClick(smgr, block, list);
+	}
+
+	// A click on the spinner hides it; the lamp's timer shows it again and blinks the
+	// glow every three seconds.
+	if (scene::ISceneNode* spinner = smgr->getSceneNodeFromId(SpinnerId))
+	{
+		CTNActionHandler* list =
+		    listOf({visibility(-1, CTNActionMakeSceneNodeInvisible::MakeInvisible), playClick()});
+		countClick(list);
+		onClick(smgr, spinner, list);
+	}
+	if (scene::ISceneNode* lamp = smgr->getSceneNodeFromName("Lamp"))
+	{
+		CDravelAnimatorTimer* timer = new CDravelAnimatorTimer(smgr);
+		timer->setInterval(3000);
+		CTNActionHandler* list =
+		    listOf({visibility(SpinnerId, CTNActionMakeSceneNodeInvisible::MakeVisible),
+		            visibility(GlowId, CTNActionMakeSceneNodeInvisible::ToggleVisibility)});
+		timer->setActionList(list);
+		list->drop();
+		lamp->addAnimator(timer);
+		timer->drop();
+	}
+
+	// Walking up to the pedestal shows the message, walking away hides it.
+	if (scene::ISceneNode* pedestal = smgr->getSceneNodeFromName("Pedestal"))
+	{
+		const struct
+		{
+			u32 When;
+			CTNActionHandler* List;
+		} proximity[2] = {
+		    {CDravelAnimatorOnCollide::ET_ENTERS_RADIUS,
+		     listOf({visibility(MessageId, CTNActionMakeSceneNodeInvisible::MakeVisible),
+		             playClick()})},
+		    {CDravelAnimatorOnCollide::ET_LEAVES_RADIUS,
+		     listOf({visibility(MessageId, CTNActionMakeSceneNodeInvisible::MakeInvisible)})},
+		};
+		for (const auto& p : proximity)
+		{
+			CDravelAnimatorOnCollide* near = new CDravelAnimatorOnCollide(smgr);
+			near->setNearToWhat(CDravelAnimatorOnCollide::ENT_ACTIVE_CAMERA);
+			near->setTriggeredWhen(p.When);
+			near->setDistance(6.f);
+			near->setActionList(p.List);
+			p.List->drop();
+			pedestal->addAnimator(near);
+			near->drop();
+		}
+	}
+
+	// Tab (none of the walking keys) goes to the gallery.
+	if (scene::ISceneNode* floor = smgr->getSceneNodeFromName("Floor"))
+		onKey(smgr, floor, KEY_TAB, listOf({switchTo("Gallery")}));
+}
+
+void CDemoDocument::buildGallery(CDravel3DScene* scene)
+{
+	scene->setName("Gallery");
+	scene->setBackgroundColor(video::SColor(255, 24, 32, 64));
+	const core::vector3df eye(0.f, 3.f, -12.f);
+	const core::vector3df middle(0.f, 2.f, 0.f);
+	scene->setDefaultView(eye, middle);
+	scene::ISceneManager* smgr = scene->getSceneManager();
+	video::IVideoDriver* driver = Device->getVideoDriver();
+
+	// The courtyard's three block textures on large turning blocks in a row.
+	const char* textures[3] = {"block_red.png", "block_gold.png", "block_teal.png"};
+	scene::IMesh* cube = smgr->getGeometryCreator()->createCubeMesh(core::vector3df(4.f, 4.f, 4.f));
+	for (s32 i = 0; i < 3; ++i)
+	{
+		scene::SMesh* copy = smgr->getMeshManipulator()->createMeshCopy(cube);
+		copy->getMeshBuffer(0)->getMaterial().Lighting = false;
+		copy->getMeshBuffer(0)->getMaterial().setTexture(0, driver->findTexture(textures[i]));
+		CDravelMeshSceneNode* block =
+		    new CDravelMeshSceneNode(0, smgr->getRootSceneNode(), smgr, 60 + i,
+		                             core::vector3df(6.f * (f32)(i - 1), 2.f, 0.f));
+		block->setName((core::stringc("Gallery block ") + core::stringc(i + 1)).c_str());
+		block->setOwnedMesh(copy);
+		copy->drop();
+		CDravelAnimatorRotation* spin =
+		    new CDravelAnimatorRotation(0, core::vector3df(0.f, 0.3f * (f32)(i + 1), 0.f));
+		block->addAnimator(spin);
+		spin->drop();
+		if (i == 1)
+			onKey(smgr, block, KEY_TAB, listOf({switchTo("Courtyard")}));
+		block->drop();
+	}
+	cube->drop();
+
+	CDravelCameraSceneNode* camera =
+	    new CDravelCameraSceneNode(0, smgr->getRootSceneNode(), smgr, 64, eye, middle);
+	camera->setName("Gallery camera");
+	camera->setNearValue(0.2f);
+	camera->setFarValue(200.f);
+	camera->setActive(true);
+	camera->drop();
+
+	addTextOverlay(smgr, 65, core::rectf(0.02f, 0.92f, 0.98f, 0.98f),
+	               "The gallery - Tab: back to the courtyard",
+	               "#fnt_12;Default;Arial;Normal;Normal;False")
+	    ->setName("Gallery help");
 }

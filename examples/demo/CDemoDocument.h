@@ -5,13 +5,20 @@
 
 class CDravelDocument;
 class CDravel3DScene;
+class CDravel2DOverlayNode;
 
 //! Builds the demo document with the program's own writer: a caption and a start scene, a
 //! walled courtyard under a sky box with a light-mapped floor and textured blocks. In it a
 //! lit block spins under a glowing billboard and a light, another circles it, and a
 //! skinned character walks a path around them. The visitor walks the courtyard with a
-//! first-person camera that stands on the floor and stops at walls and blocks. Textures
-//! and the character's mesh are generated here and stored in the document's archive.
+//! first-person camera that stands on the floor and stops at walls and blocks.
+//!
+//! The courtyard answers its visitor: a click on a block turns it, a click on the spinner
+//! hides it, both with a click sound and counted in an overlay ("Clicks: $clicks$"); the
+//! lamp's timer brings the spinner back and blinks the glow every three seconds; walking
+//! up to the pedestal shows a message; Tab goes to a second scene, a gallery of turning
+//! blocks, and back. Textures, the click sound and the character's mesh are generated
+//! here and stored in the document's archive.
 class CDemoDocument
 {
 public:
@@ -30,6 +37,16 @@ private:
 	void addMovers(irr::scene::ISceneManager* smgr);
 	void addWalker(irr::scene::ISceneManager* smgr);
 	void addCamera(irr::scene::ISceneManager* smgr);
+	//! The click counter, the help line and the message near the pedestal.
+	void addOverlays(irr::scene::ISceneManager* smgr);
+	//! The behaviours and action lists of the courtyard (after its nodes exist).
+	void addInteraction(irr::scene::ISceneManager* smgr);
+	//! The second scene, reached and left with Tab.
+	void buildGallery(CDravel3DScene* scene);
+	//! An overlay with a line of text at a fraction placement (left, top, right, bottom).
+	CDravel2DOverlayNode* addTextOverlay(irr::scene::ISceneManager* smgr, irr::s32 id,
+	                                     const irr::core::rectf& placement, const char* text,
+	                                     const char* font);
 
 	//! The character: a body and head on a root joint, arms and legs on joints of their
 	//! own that swing through the named range "Walk". One reference for the caller.

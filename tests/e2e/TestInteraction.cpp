@@ -18,6 +18,7 @@
 #include "behaviours/CDravelAnimatorOnClick.h"
 #include "behaviours/CDravelAnimatorOnKeyPress.h"
 #include "behaviours/CDravelAnimatorTimer.h"
+#include "engine/CSkinnedMeshRanges.h"
 #include "nodes/CDravel2DOverlayNode.h"
 #include "nodes/CDravelCameraSceneNode.h"
 #include "nodes/CDravelMeshSceneNode.h"
@@ -391,4 +392,140 @@ TEST(Interaction, QuitActionEndsThePlayer)
 	int status = -1;
 	ASSERT_TRUE(player.waitForExit(60000, status)) << "the quit action did not end the player";
 	EXPECT_EQ(0, status);
+}
+
+namespace
+{
+Bytes readFile(const std::string& path)
+{
+	Bytes bytes;
+	if (FILE* f = fopen(path.c_str(), "rb"))
+	{
+		u8 buffer[4096];
+		size_t got;
+		while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0)
+			bytes.insert(bytes.end(), buffer, buffer + got);
+		fclose(f);
+	}
+	return bytes;
+}
+
+SEvent mouseAt(EMOUSE_INPUT_EVENT kind, const core::position2di& at)
+{
+	SEvent e = mouseEvent(kind);
+	e.MouseInput.X = at.X;
+	e.MouseInput.Y = at.Y;
+	return e;
+}
+} // namespace
+
+// The demo as the build writes it, played headless with its events posted to the player:
+// clicks on a block and on the spinner count in the overlay, the block turns and the
+// spinner hides until the lamp's timer brings it back, Tab goes to the gallery and back,
+// and walking up to the pedestal shows the message that walking away hides.
+TEST(InteractionDemo, DemoAnswersClicksKeysTimeAndProximity)
+{
+	const Bytes document = readFile(std::string(TENVARA_BIN_DIR) + "/../examples/demo/demo.drvl");
+	ASSERT_FALSE(document.empty());
+	CTestDevice device;
+	CStoppedTimer timer(device.get());
+	u32 now = 50000;
+	timer.set(now);
+	{
+		CPlayerRun run(publishBytes(document, publishedTrailer()));
+		ASSERT_NE(nullptr, run->getCurrentSceneManager());
+		scene::ISceneManager* courtyard = run->getCurrentSceneManager();
+		const auto frames = [&](u32 ms)
+		{
+			for (u32 end = now + ms; now < end;)
+			{
+				now += 16;
+				timer.set(now);
+				run->drawFrame();
+			}
+		};
+		const auto named = [&](const char* name)
+		{ return run->getCurrentSceneManager()->getSceneNodeFromName(name); };
+		const auto click = [&](scene::ISceneNode* node)
+		{
+			scene::ISceneManager* smgr = run->getCurrentSceneManager();
+			const core::position2di at =
+			    smgr->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(
+			        node->getAbsolutePosition(), smgr->getActiveCamera());
+			run->OnEvent(mouseAt(EMIE_LMOUSE_PRESSED_DOWN, at));
+			run->OnEvent(mouseAt(EMIE_LMOUSE_LEFT_UP, at));
+		};
+		frames(2400); // the visitor lands on the floor
+
+		CDravel2DOverlayNode* counter = dynamic_cast<CDravel2DOverlayNode*>(named("Counter"));
+		ASSERT_NE(nullptr, counter);
+		EXPECT_EQ("Clicks: 0", std::string(counter->getText().c_str()));
+		EXPECT_NE(nullptr, counter->getFont());
+
+		// The block nearest the visitor's start, in front of the others.
+		scene::ISceneNode* block = named("Block 4");
+		ASSERT_NE(nullptr, block);
+		const f32 turnedFrom = block->getRotation().Y;
+		click(block);
+		frames(600);
+		EXPECT_EQ("Clicks: 1", std::string(counter->getText().c_str()));
+		EXPECT_NEAR(turnedFrom + 90.f, block->getRotation().Y, 0.01f);
+		// Block 4 hides block 2 from the visitor, which therefore stays as it was; so do
+		// the others.
+		for (u32 i = 1; i <= 7; ++i)
+		{
+			scene::ISceneNode* other = named(("Block " + std::to_string(i)).c_str());
+			ASSERT_NE(nullptr, other);
+			if (other != block)
+			{
+				EXPECT_FLOAT_EQ(25.f * (f32)(i - 1), other->getRotation().Y) << i;
+			}
+		}
+
+		// The lamp's timer runs on real time: it may show the spinner again and blink the
+		// glow in the very frame the click hides it, which the glow tells.
+		scene::ISceneNode* spinner = named("Spinner");
+		scene::ISceneNode* glow = named("Glow");
+		ASSERT_TRUE(spinner && glow);
+		ASSERT_TRUE(spinner->isVisible());
+		const bool glowBefore = glow->isVisible();
+		click(spinner);
+		frames(16);
+		EXPECT_EQ("Clicks: 2", std::string(counter->getText().c_str()));
+		if (glow->isVisible() == glowBefore)
+		{
+			EXPECT_FALSE(spinner->isVisible());
+		}
+		const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (!spinner->isVisible() && std::chrono::steady_clock::now() < bound)
+			frames(16);
+		EXPECT_TRUE(spinner->isVisible()) << "the lamp's timer never showed the spinner again";
+
+		// Tab to the gallery and back.
+		run->OnEvent(keyEvent(KEY_TAB, true));
+		run->OnEvent(keyEvent(KEY_TAB, false));
+		frames(100);
+		ASSERT_NE(courtyard, run->getCurrentSceneManager());
+		EXPECT_NE(nullptr, named("Gallery camera"));
+		run->OnEvent(keyEvent(KEY_TAB, true));
+		run->OnEvent(keyEvent(KEY_TAB, false));
+		frames(100);
+		EXPECT_EQ(courtyard, run->getCurrentSceneManager());
+
+		// Forward until the pedestal stops the visitor, then back to the south wall.
+		scene::ISceneNode* message = named("Message");
+		ASSERT_NE(nullptr, message);
+		EXPECT_FALSE(message->isVisible());
+		run->OnEvent(keyEvent(KEY_UP, true));
+		for (u32 ms = 0; ms < 10000 && !message->isVisible(); ms += 16)
+			frames(16);
+		run->OnEvent(keyEvent(KEY_UP, false));
+		EXPECT_TRUE(message->isVisible()) << "walking up to the pedestal showed no message";
+		run->OnEvent(keyEvent(KEY_KEY_S, true));
+		for (u32 ms = 0; ms < 10000 && message->isVisible(); ms += 16)
+			frames(16);
+		run->OnEvent(keyEvent(KEY_KEY_S, false));
+		EXPECT_FALSE(message->isVisible()) << "walking away left the message";
+	}
+	scene::CSkinnedMeshRanges::releaseAll();
 }
