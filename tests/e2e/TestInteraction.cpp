@@ -186,50 +186,64 @@ void endWithEscape(CWindowedPlayer& player)
 } // namespace
 
 // A click on the node's projected position switches to a scene whose content differs; a
-// click beside the node does nothing. The node takes no part in collisions.
+// click beside the node does nothing. The node either takes no part in collisions or
+// does not mind being hidden: with both, the hit on the node would be compared with the
+// same surface found in the world, where rounding decides.
 TEST(Interaction, ClickOnANodeRunsItsListAndAClickBesideItDoesNot)
 {
 	if (!hasDisplay())
 		GTEST_SKIP() << "needs a display";
-	CDocumentBuilder builder;
-	CDravel3DScene* start = builder.addScene("Start", Black);
-	CDravel3DScene* next = builder.addScene("Next", Blue);
-	builder.Document->setStartSceneIndex(0);
-	scene::ISceneManager* smgr = start->getSceneManager();
-	addCamera(smgr);
-	CDravelMeshSceneNode* button =
-	    addBox(smgr, 10, "Button", core::vector3df(0, 0, 15), 3.f, Red, false);
-	CDravelAnimatorOnClick* click = new CDravelAnimatorOnClick(smgr);
-	click->setNoClickWhenOccluded(true);
-	CTNActionHandler* list = listOf({switchTo("Next")});
-	click->setActionList(list);
-	list->drop();
-	button->addAnimator(click);
-	click->drop();
-	addCamera(next->getSceneManager());
-	addBox(next->getSceneManager(), 20, "Wide", core::vector3df(0, 0, 15), 12.f, Green);
+	const struct
+	{
+		bool Collision;
+		bool NoClickWhenOccluded;
+	} cases[] = {{false, true}, {true, false}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "collision " << c.Collision
+		                                << ", no click when occluded " << c.NoClickWhenOccluded);
+		CDocumentBuilder builder;
+		CDravel3DScene* start = builder.addScene("Start", Black);
+		CDravel3DScene* next = builder.addScene("Next", Blue);
+		builder.Document->setStartSceneIndex(0);
+		scene::ISceneManager* smgr = start->getSceneManager();
+		addCamera(smgr);
+		CDravelMeshSceneNode* button =
+		    addBox(smgr, 10, "Button", core::vector3df(0, 0, 15), 3.f, Red, c.Collision);
+		CDravelAnimatorOnClick* click = new CDravelAnimatorOnClick(smgr);
+		click->setNoClickWhenOccluded(c.NoClickWhenOccluded);
+		CTNActionHandler* list = listOf({switchTo("Next")});
+		click->setActionList(list);
+		list->drop();
+		button->addAnimator(click);
+		click->drop();
+		addCamera(next->getSceneManager());
+		addBox(next->getSceneManager(), 20, "Wide", core::vector3df(0, 0, 15), 12.f, Green);
 
-	CWindowedPlayer player(builder.save(), Width, Height, "click");
-	START_PLAYER(player);
-	ASSERT_TRUE(colourNear(player.shot().at(Centre.X, Centre.Y), Red));
+		CWindowedPlayer player(builder.save(), Width, Height, "click");
+		START_PLAYER(player);
+		ASSERT_TRUE(colourNear(player.shot().at(Centre.X, Centre.Y), Red));
 
-	// Beside the button: the start scene stays for a second of frames.
-	ASSERT_TRUE(player.clickAt(besideCentre.X, besideCentre.Y));
-	bool changed = false;
-	player.waitFor([](const SWindowShot& p) { return !colourNear(p.at(Centre.X, Centre.Y), Red); },
-	               changed, 1000);
-	EXPECT_FALSE(changed) << "a click beside the node ran its list";
+		// Beside the button: the start scene stays for a second of frames.
+		ASSERT_TRUE(player.clickAt(besideCentre.X, besideCentre.Y));
+		bool changed = false;
+		player.waitFor([](const SWindowShot& p)
+		               { return !colourNear(p.at(Centre.X, Centre.Y), Red); },
+		               changed, 1000);
+		EXPECT_FALSE(changed) << "a click beside the node ran its list";
 
-	ASSERT_TRUE(player.clickAt(Centre.X, Centre.Y));
-	bool switched = false;
-	const SWindowShot after = player.waitFor(
-	    [](const SWindowShot& p) { return colourNear(p.at(Centre.X, Centre.Y), Green); }, switched);
-	EXPECT_TRUE(switched) << "the click did not switch to the next scene";
-	// The next scene's box shows where the start scene showed only its background; the
-	// clear colour stays the start scene's.
-	EXPECT_TRUE(colourNear(after.at(besideCentre.X, besideCentre.Y), Green));
-	EXPECT_TRUE(colourNear(after.at(5, 5), Black));
-	endWithEscape(player);
+		ASSERT_TRUE(player.clickAt(Centre.X, Centre.Y));
+		bool switched = false;
+		const SWindowShot after = player.waitFor(
+		    [](const SWindowShot& p) { return colourNear(p.at(Centre.X, Centre.Y), Green); },
+		    switched);
+		EXPECT_TRUE(switched) << "the click did not switch to the next scene";
+		// The next scene's box shows where the start scene showed only its background;
+		// the clear colour stays the start scene's.
+		EXPECT_TRUE(colourNear(after.at(besideCentre.X, besideCentre.Y), Green));
+		EXPECT_TRUE(colourNear(after.at(5, 5), Black));
+		endWithEscape(player);
+	}
 }
 
 // Tab is none of the first-person camera's keys: pressed, it reaches the on-key behaviour,
@@ -528,4 +542,59 @@ TEST(InteractionDemo, DemoAnswersClicksKeysTimeAndProximity)
 		EXPECT_FALSE(message->isVisible()) << "walking away left the message";
 	}
 	scene::CSkinnedMeshRanges::releaseAll();
+}
+
+// The timer measures its interval in real time: the engine's virtual time stopped, or
+// jumped far ahead, neither holds it back nor brings it on.
+TEST(InteractionHeadless, TimerCountsRealTimeNotTheEngineTime)
+{
+	const int IntervalMs = 2000;
+	CDocumentBuilder builder;
+	CDravel3DScene* scene = builder.addScene("Timer", Black);
+	builder.Document->setStartSceneIndex(0);
+	scene::ISceneManager* smgr = scene->getSceneManager();
+	addCamera(smgr);
+	CDravelMeshSceneNode* marker = addBox(smgr, 60, "Marker", core::vector3df(0, 0, 15), 3.f, Red);
+	marker->setVisible(false);
+	CDravelMeshSceneNode* holder =
+	    addBox(smgr, 61, "Holder", core::vector3df(0, -4, 15), 1.f, Blue);
+	CDravelAnimatorTimer* timer = new CDravelAnimatorTimer(smgr);
+	timer->setInterval(IntervalMs);
+	CTNActionHandler* list = listOf({show(60)});
+	timer->setActionList(list);
+	list->drop();
+	holder->addAnimator(timer);
+	timer->drop();
+	const Bytes document = builder.save();
+
+	CStoppedTimer engineTime(builder.Device);
+	engineTime.set(1000);
+	const auto loaded = std::chrono::steady_clock::now();
+	CPlayerRun run(publishBytes(document, publishedTrailer()));
+	scene::ISceneNode* shown =
+	    run->getCurrentSceneManager() ? run->getCurrentSceneManager()->getSceneNodeFromId(60) : 0;
+	ASSERT_NE(nullptr, shown);
+	const auto sinceLoad = [&]
+	{
+		return std::chrono::duration_cast<std::chrono::milliseconds>(
+		           std::chrono::steady_clock::now() - loaded)
+		    .count();
+	};
+
+	// A day of engine time at once: the interval of real time has not passed.
+	engineTime.set(1000 + 24 * 3600 * 1000);
+	run->drawFrame();
+	if (sinceLoad() < IntervalMs)
+	{
+		EXPECT_FALSE(shown->isVisible()) << "the timer followed the engine's time";
+	}
+	// The engine's time standing still: the list runs once the real interval is over.
+	const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!shown->isVisible() && std::chrono::steady_clock::now() < bound)
+	{
+		run->drawFrame();
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_TRUE(shown->isVisible()) << "the timer never ran with the engine's time stopped";
+	EXPECT_GE(sinceLoad(), IntervalMs);
 }
