@@ -759,6 +759,60 @@ TEST(Inspector, KeepsTheStoredBytesOfEveryBehaviourRecord)
 	      {"Action", nullptr}}},
 	    {107, {1, 0, 0, 0, 0, 0, 0, 0, 0}, {{"type", 107}, {"payload", "010000000000000000"}}},
 	    {113, {}, {{"type", 113}, {"payload", ""}}},
+	    // A game character: its settings, then four list slots (flag and list), the
+	    // second holding one quit action.
+	    {113,
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         w.writeUInt(1);
+		         w.writeFloat(75.f);
+		         w.writeFloat(300.f);
+		         w.writeBool(true);
+		         w.writeUInt(40);
+		         w.writeString("guard");
+		         w.writeString("player");
+		         w.writeFloat(120.f);
+		         w.writeUInt(250);
+		         w.writeVector3(core::vector3df(0, 180, 0));
+		         w.writeString("Stand");
+		         w.writeString("Walk");
+		         w.writeString("Die");
+		         w.writeString("Hit");
+		         w.writeUInt(0);
+		         w.writeUInt(0);
+		         w.writeUInt(1);
+		         w.beginRecord(29);
+		         w.beginRecord(30);
+		         w.writeUInt(14);
+		         w.writeUInt(0);
+		         w.endRecord();
+		         w.endRecord();
+		         w.writeUInt(0);
+		         w.writeUInt(1);
+		         w.beginRecord(29);
+		         w.endRecord();
+	         }),
+	     {{"type", 113},
+	      {"Mode", 1},
+	      {"MovementSpeed", 75.0},
+	      {"ActivationRadius", 300.0},
+	      {"CanFly", true},
+	      {"Health", 40},
+	      {"Tags", "guard"},
+	      {"AttacksActorsWithTags", "player"},
+	      {"PatrolRadius", 120.0},
+	      {"turnDuration", 250},
+	      {"AdditionalRotationForLooking", {0.0, 180.0, 0.0}},
+	      {"StandAnimation", "Stand"},
+	      {"WalkAnimation", "Walk"},
+	      {"DieAnimation", "Die"},
+	      {"AttackAnimation", "Hit"},
+	      {"reserved", 0},
+	      {"ActionOnAttack", nullptr},
+	      {"ActionOnActivate", {{{"type", 14}, {"reserved", 0}}}},
+	      {"ActionOnHit", nullptr},
+	      {"ActionOnDie", json::array()}}},
 	    {99, {0xAB}, {{"type", 99}, {"payload", "ab"}}},
 	    {100,
 	     bytesOf(
