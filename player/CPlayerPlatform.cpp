@@ -1,5 +1,6 @@
 #include "CPlayerPlatform.h"
 
+#include "scripting/CSquirrelScriptEngine.h"
 #include "services/IScriptEngine.h"
 #include "sound/ISoundEngine.h"
 
@@ -30,6 +31,7 @@ irr::sound::ISoundEngine* CPlayerPlatform::createSoundEngine()
 irr::IScriptEngine* CPlayerPlatform::createScriptEngine(irr::IrrlichtDevice* device,
                                                         irr::sound::ISoundEngine* soundEngine)
 {
-	// The player runs without scripts until the script host is part of the program.
-	return 0;
+	// The services object creates script engines through the same factory.
+	irr::scriptEngineFactory() = &irr::CSquirrelScriptEngine::create;
+	return irr::CSquirrelScriptEngine::create(device, soundEngine, true, true);
 }

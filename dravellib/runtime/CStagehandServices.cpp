@@ -1,5 +1,6 @@
 #include "CStagehandServices.h"
 #include "behaviours/CODEPhysicsSimulation.h"
+#include "services/IScriptEngine.h"
 #include "sound/ISoundEngine.h"
 
 #include <algorithm>
@@ -38,7 +39,9 @@ physics::IPhysicsSimulation* CStagehandServices::createPhysicsSimulation(bool di
 
 IScriptEngine* CStagehandServices::createScriptEngine(bool registerLibraries, bool registerApi)
 {
-	return 0;
+	// The script host lives in a layer above this one; the program installs its factory.
+	ScriptEngineFactory factory = scriptEngineFactory();
+	return factory ? factory(Device, 0, registerLibraries, registerApi) : 0;
 }
 
 bool CStagehandServices::getSettingInt(const c8* keyPath, const c8* valueName, s32& value)

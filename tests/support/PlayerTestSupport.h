@@ -49,28 +49,43 @@ public:
 class CRecordingScriptEngine : public irr::IScriptEngine
 {
 public:
-	virtual void setSceneManager(irr::scene::ISceneManager* sceneManager)
+	void setSceneManager(irr::scene::ISceneManager* sceneManager) override
 	{
 		SceneManager = sceneManager;
 	}
-	virtual irr::scene::ISceneManager* getSceneManager() { return SceneManager; }
-	virtual bool executeCode(const irr::c8* code)
+	irr::scene::ISceneManager* getSceneManager() override { return SceneManager; }
+	bool executeCode(const irr::c8* code) override
 	{
 		Calls.push_back(std::string("execute:") + code);
 		return true;
 	}
-	virtual bool callFunction(const irr::c8* name)
+	bool callFunction(const irr::c8* name) override
 	{
 		Calls.push_back(std::string(name) + "()");
 		if (OnCall)
 			OnCall(name);
 		return true;
 	}
-	virtual bool callFunctionWithInt(const irr::c8* name, irr::s32 value)
+	bool callFunctionWithInt(const irr::c8* name, irr::s32 value) override
 	{
 		Calls.push_back(std::string(name) + "(" + std::to_string(value) + ")");
 		return true;
 	}
+
+	// The rest of the interface is not used by the player's routing.
+	irr::IrrlichtDevice* getDevice() override { return 0; }
+	bool compileCode(const irr::c8*, const irr::c8*) override { return false; }
+	bool executeFile(irr::io::IReadFile*) override { return false; }
+	bool executeFile(const irr::io::path&) override { return false; }
+	void registerFunction(TsqNativeFn, const irr::c8*) override {}
+	irr::io::IAttributes* getCallArguments(TsqVM*) override { return 0; }
+	irr::s32 pushVector3d(irr::f32, irr::f32, irr::f32) override { return 0; }
+	void pushInt(irr::s32) override {}
+	void pushBool(bool) override {}
+	void pushString(const irr::c8*) override {}
+	void pushFloat(irr::f32) override {}
+	void pushUserPointer(void*) override {}
+	void registerFunction(TsqNativeFn, const irr::c8*, irr::s32, const irr::c8*) override {}
 
 	irr::scene::ISceneManager* SceneManager = 0;
 	std::vector<std::string> Calls;
