@@ -1,10 +1,20 @@
 #include "CScriptHandlers.h"
 #include "services/IScriptEngine.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace irr;
 
 namespace
 {
+//! Every set of handlers alive, oldest first.
+std::vector<CScriptHandlers*>& liveHandlers()
+{
+	static std::vector<CScriptHandlers*> handlers;
+	return handlers;
+}
+
 //! The button of a press or release, or -1 for other mouse events.
 s32 buttonOf(EMOUSE_INPUT_EVENT kind, bool& released)
 {
@@ -31,6 +41,34 @@ s32 buttonOf(EMOUSE_INPUT_EVENT kind, bool& released)
 	}
 }
 } // namespace
+
+CScriptHandlers::CScriptHandlers()
+{
+	liveHandlers().push_back(this);
+}
+
+CScriptHandlers::~CScriptHandlers()
+{
+	std::vector<CScriptHandlers*>& handlers = liveHandlers();
+	handlers.erase(std::remove(handlers.begin(), handlers.end(), this), handlers.end());
+}
+
+CScriptHandlers* CScriptHandlers::getCurrent()
+{
+	const std::vector<CScriptHandlers*>& handlers = liveHandlers();
+	return handlers.empty() ? 0 : handlers.back();
+}
+
+void CScriptHandlers::setCloseOnEscapeHandler(std::function<void(bool)> handler)
+{
+	CloseOnEscapeHandler = std::move(handler);
+}
+
+void CScriptHandlers::setCloseOnEscape(bool closeOnEscape) const
+{
+	if (CloseOnEscapeHandler)
+		CloseOnEscapeHandler(closeOnEscape);
+}
 
 void CScriptHandlers::set(E_SCRIPT_HANDLER handler, const c8* functionName)
 {
@@ -77,6 +115,8 @@ void CScriptHandlers::callFrameFunction(IScriptEngine* engine, bool& inFrame) co
 		return;
 	const core::stringc name = Names[ESH_FRAME];
 	inFrame = true;
+	InFrame = true;
 	engine->callFunction(name.c_str());
+	InFrame = false;
 	inFrame = false;
 }
