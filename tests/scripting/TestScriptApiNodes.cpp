@@ -328,6 +328,35 @@ TEST_F(ScriptApiNodes, HandlesOfRemovedNodesAndOtherScenesAreRejected)
 	)"));
 	EXPECT_EQ(1u, other->getRootSceneNode()->getChildren().size());
 
+	// Every node function checks the handle against the current scene.
+	const std::pair<const char*, const char*> calls[] = {
+	    {"tnvGetChildSceneNode(awayRoot, 0)",
+	     "Could not get child, provided scene node is invalid."},
+	    {"tnvGetSceneNodeType(away)",
+	     "Could not get scene node type, provided scene node is invalid."},
+	    {"tnvSetSceneNodeProperty(away, \"Name\", \"x\")",
+	     "Could not set property, provided scene node is invalid."},
+	    {"tnvSetSceneNodePositionWithoutCollision(away, 1, 2, 3)",
+	     "Could not set property, provided scene node is invalid."},
+	    {"tnvGetSceneNodeMaterialCount(away)",
+	     "Could not get material count, provided scene node is invalid."},
+	    {"tnvGetSceneNodeMaterialProperty(away, 0, \"Lighting\")",
+	     "Could not get material property, provided scene node is invalid."},
+	    {"tnvSetSceneNodeMaterialProperty(away, 0, \"Lighting\", false)",
+	     "Could not set material property, provided scene node is invalid."},
+	    {"tnvSetSceneNodeAnimation(away, \"All\")",
+	     "Could not set animation, provided scene node is invalid."},
+	    {"tnvSetSceneNodeAnimationLoop(away, true)",
+	     "Could not set animation, provided scene node is invalid."},
+	    {"tnvSetSceneNodeAnimationSpeed(away, 1)",
+	     "Could not set animation, provided scene node is invalid."},
+	};
+	for (const auto& call : calls)
+		EXPECT_EQ((Lines{call.second}), run(std::string(call.first) + ";")) << call.first;
+	EXPECT_EQ((Lines{"null"}), run("show(tnvCloneSceneNode(away));"));
+	EXPECT_EQ(1u, other->getRootSceneNode()->getChildren().size());
+	EXPECT_STREQ("elsewhere", other->getSceneNodeFromName("elsewhere")->getName());
+
 	// A removed node's handle fails, also after a new node took its place.
 	EXPECT_EQ((Lines{"1", "Could not get child count, provided scene node is invalid.", "0",
 	                 "Could not set property, provided scene node is invalid."}),
