@@ -1,4 +1,5 @@
 #include "CSquirrelScriptEngine.h"
+#include "ScriptApi.h"
 
 #include "sound/ISoundEngine.h"
 
@@ -145,7 +146,10 @@ CSquirrelScriptEngine::CSquirrelScriptEngine(IrrlichtDevice* device,
 		tsqstd_register_all(VM);
 	}
 	if (registerApi)
+	{
 		defineVector3d();
+		registerEngineScriptApi(this);
+	}
 }
 
 CSquirrelScriptEngine::~CSquirrelScriptEngine()

@@ -352,12 +352,16 @@ TEST_F(ScriptEngineTest, ServicesFactoryCreatesTheEngine)
 	// Without libraries only the base library exists.
 	EXPECT_FALSE(bare->executeCode("local x = ::sqrt(4);"));
 	EXPECT_FALSE(bare->executeCode("local v = vector3d(1, 2, 3);"));
+	EXPECT_FALSE(bare->executeCode("tnvGetRootSceneNode();"));
 	CRef<IScriptEngine> withLibraries =
 	    CRef<IScriptEngine>::adopt(scriptEngineFactory()(Device.get(), 0, true, false));
 	EXPECT_TRUE(withLibraries->executeCode("local x = ::sqrt(4) + ::format(\"%d\", 2).len();"
 	                                       "local b = ::blob(4); local t = ::clock();"
 	                                       "local f = ::file;"));
 	EXPECT_FALSE(withLibraries->executeCode("local v = vector3d(1, 2, 3);"));
+	EXPECT_FALSE(withLibraries->executeCode("tnvGetRootSceneNode();"));
+	// With the script API the engine's own natives are there.
+	EXPECT_EQ(std::vector<std::string>{"pointer"}, capture("capture(tnvGetRootSceneNode())"));
 	EXPECT_EQ(Device.smgr(), withLibraries->getSceneManager());
 	scriptEngineFactory() = previous;
 }
