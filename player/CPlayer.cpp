@@ -12,6 +12,8 @@
 #include "runtime/CDravelFactories.h"
 #include "runtime/COverlayPass.h"
 #include "runtime/CStagehandServices.h"
+#include "scripting/CSquirrelScriptEngine.h"
+#include "scripting/ScriptApi.h"
 #include "services/IScriptEngine.h"
 #include "sound/ISoundEngine.h"
 
@@ -388,9 +390,11 @@ void CPlayer::createDebugConsole()
 
 void CPlayer::registerScriptFunctions()
 {
+	// Scripts switch closing on Escape through the handler registry they reach.
+	ScriptHandlers.setCloseOnEscapeHandler([this](bool on) { setCloseOnEscape(on); });
 	// The player's own script functions join the script engine with the script API.
-	if (!ScriptEngine)
-		return;
+	if (auto* engine = dynamic_cast<CSquirrelScriptEngine*>(ScriptEngine.get()))
+		registerPlayerScriptApi(engine);
 }
 
 void CPlayer::replaceScriptFromFile(const c8* scriptFile)
