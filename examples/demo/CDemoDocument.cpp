@@ -45,6 +45,41 @@ const f32 FloorHalf = 20.f;
 const char* const WalkerMeshName = "walker.mesh";
 const char* const ClickSoundName = "click.wav";
 
+//! The start script: turns the pedestal a little every frame (P pauses it) and shows the
+//! frame rate of the last second after the help line.
+const char* const StartScript =
+    "demo <- { turning = true, angle = 0.0, frames = 0, second = time(), help = null };\n"
+    "function demoFrame()\n"
+    "{\n"
+    "	local pedestal = tnvGetSceneNodeFromName(\"Pedestal\");\n"
+    "	if (pedestal != null && ::demo.turning)\n"
+    "	{\n"
+    "		::demo.angle = (::demo.angle + 0.5) % 360.0;\n"
+    "		tnvSetSceneNodeProperty(pedestal, \"Rotation\", 0, ::demo.angle, 0);\n"
+    "	}\n"
+    "	::demo.frames += 1;\n"
+    "	local now = time();\n"
+    "	if (now == ::demo.second)\n"
+    "		return;\n"
+    "	local fps = ::demo.frames / (now - ::demo.second);\n"
+    "	::demo.frames = 0;\n"
+    "	::demo.second = now;\n"
+    "	local help = tnvGetSceneNodeFromName(\"Help\");\n"
+    "	if (help == null)\n"
+    "		return;\n"
+    "	if (::demo.help == null)\n"
+    "		::demo.help = tnvGetSceneNodeProperty(help, \"Text\");\n"
+    "	tnvSetSceneNodeProperty(help, \"Text\", ::demo.help + \" - P: pause - \" + fps + \" "
+    "fps\");\n"
+    "}\n"
+    "function demoKey(key)\n"
+    "{\n"
+    "	if (key == 80)\n"
+    "		::demo.turning = !::demo.turning;\n"
+    "}\n"
+    "tnvRegisterOnFrameEvent(\"demoFrame\");\n"
+    "tnvRegisterKeyDownEvent(\"demoKey\");\n";
+
 video::SColor mix(video::SColor a, video::SColor b, f32 t)
 {
 	return b.getInterpolated(a, t);
@@ -271,6 +306,7 @@ bool CDemoDocument::write(const std::string& path)
 	SDocumentSettings settings;
 	settings.Caption = "Tenvara Demo";
 	Document->setSettings(settings);
+	Document->setScriptText(StartScript);
 
 	scene::ISceneManager* smgr = Device->getSceneManager()->createNewSceneManager(false);
 	CDravel3DScene* start = new CDravel3DScene(smgr);
