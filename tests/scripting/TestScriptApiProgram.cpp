@@ -212,8 +212,11 @@ TEST_F(ScriptApiProgram, HandlersAreStoredByNameAndCalledWithKeyCodesAndButtons)
 	                "tnvRegisterKeyDownEvent(\"onKey\");"));
 	EXPECT_EQ("onKey", std::string(Run->getScriptHandler(CPlayer::ESH_KEY_DOWN).c_str()));
 
-	// The function does not exist yet: the call fails and the player goes on.
+	// The function does not exist yet: the call fails with the language's report and the
+	// player goes on.
+	const size_t before = console().size();
 	Run->OnEvent(keyEvent(KEY_KEY_A, true));
+	EXPECT_GT(console().size(), before);
 	ASSERT_TRUE(run("function onKey(k) { keys.append(k); }"));
 	Run->OnEvent(keyEvent(KEY_KEY_A, true));
 	Run->OnEvent(keyEvent(KEY_KEY_A, false));
