@@ -452,6 +452,22 @@ TEST_F(ScriptApiProgram, WrongArgumentsNeverFail)
 		}
 	}
 	EXPECT_NE(nullptr, Run->getCurrentSceneManager());
+
+	// Drawing reads its arguments only inside the frame function.
+	std::string frame = "function frame()\n{\n";
+	for (const char* function :
+	     {"tnvDrawColoredRectangle", "tnvDrawTextureRectangle", "tnvDrawTextureRectangleWithAlpha"})
+	{
+		for (const char* argument :
+		     {"testNode(\"Crate\"), 1e30 * 1e30, -1e30 * 1e30, 2147483647, -2147483647",
+		      "\"\", 0, 0, 5, 5", "1.5, vector3d(1, 2, 3), true, null, \"7\"",
+		      "0xFFFFFFFF, -2147483647, 2147483647, 2147483647, -2147483647", "1, 2, 3, 4"})
+			frame += std::string("\t") + function + "(" + argument + ");\n";
+	}
+	frame += "\t::framesDrawn <- true;\n}\ntnvRegisterOnFrameEvent(\"frame\");";
+	ASSERT_TRUE(run(frame));
+	Run->drawFrame();
+	EXPECT_EQ("bool:true", eval("::framesDrawn"));
 }
 
 //! Pictures of what the frame function draws, with the software renderer.
