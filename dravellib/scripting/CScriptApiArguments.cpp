@@ -34,8 +34,12 @@ s32 CScriptApiArguments::getInt(u32 index) const
 		// The engine would read the handle as the address of an integer.
 		return 0;
 	case io::EAT_FLOAT:
+	case io::EAT_VECTOR3D:
 	{
-		const f32 value = Arguments->getAttributeAsFloat((s32)index);
+		// A vector reads as its x; the engine would convert any float without a range check.
+		const f32 value = getType(index) == io::EAT_FLOAT
+		                      ? Arguments->getAttributeAsFloat((s32)index)
+		                      : Arguments->getAttributeAsVector3d((s32)index).X;
 		if (std::isnan(value))
 			return 0;
 		if (value >= 2147483647.f)

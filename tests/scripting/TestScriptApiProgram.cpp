@@ -461,7 +461,9 @@ TEST_F(ScriptApiProgram, WrongArgumentsNeverFail)
 		for (const char* argument :
 		     {"testNode(\"Crate\"), 1e30 * 1e30, -1e30 * 1e30, 2147483647, -2147483647",
 		      "\"\", 0, 0, 5, 5", "1.5, vector3d(1, 2, 3), true, null, \"7\"",
-		      "0xFFFFFFFF, -2147483647, 2147483647, 2147483647, -2147483647", "1, 2, 3, 4"})
+		      "0xFFFFFFFF, -2147483647, 2147483647, 2147483647, -2147483647", "1, 2, 3, 4",
+		      "vector3d(1e30 * 1e30, 0, 0), vector3d(-1e30 * 1e30, 0, 0), vector3d(0.0 / 0.0, 0, "
+		      "0), vector3d(3e9, 0, 0), vector3d(-3e9, 0, 0)"})
 			frame += std::string("\t") + function + "(" + argument + ");\n";
 	}
 	frame += "\t::framesDrawn <- true;\n}\ntnvRegisterOnFrameEvent(\"frame\");";
