@@ -217,10 +217,13 @@ void countClick(CTNActionHandler* list)
 	show->drop();
 }
 
-//! Runs the list (taken over) when the node is clicked.
-void onClick(scene::ISceneManager* smgr, scene::ISceneNode* node, CTNActionHandler* list)
+//! Runs the list (taken over) when the node is clicked and nothing of the world hides it.
+void onClick(scene::ISceneManager* smgr, scene::ISceneNode* node, CTNActionHandler* list,
+             bool boxOnly = false)
 {
 	CDravelAnimatorOnClick* click = new CDravelAnimatorOnClick(smgr);
+	click->setNoClickWhenOccluded(true);
+	click->setBoundingBoxTestOnly(boxOnly);
 	click->setActionList(list);
 	list->drop();
 	node->addAnimator(click);
@@ -860,7 +863,11 @@ void CDemoDocument::addInteraction(scene::ISceneManager* smgr)
 		turn->TimeMs = 400;
 		CTNActionHandler* list = listOf({turn, playClick()});
 		countClick(list);
-		onClick(smgr, block, list);
+		// Blocks stand in the world the occlusion test looks at, where a hit on a block's
+		// triangles would be compared with the same surface found again. Their boxes are
+		// the blocks themselves, and a box is compared by its near side, so a block in
+		// front of another takes the click and the one behind does not.
+		onClick(smgr, block, list, true);
 	}
 
 	// A click on the spinner hides it; the lamp's timer shows it again and blinks the

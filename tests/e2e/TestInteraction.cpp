@@ -460,12 +460,15 @@ TEST(InteractionDemo, DemoAnswersClicksKeysTimeAndProximity)
 		};
 		const auto named = [&](const char* name)
 		{ return run->getCurrentSceneManager()->getSceneNodeFromName(name); };
-		const auto click = [&](scene::ISceneNode* node)
+		// Clicks the point of the node at the given height above the floor.
+		const auto click = [&](scene::ISceneNode* node, f32 height)
 		{
 			scene::ISceneManager* smgr = run->getCurrentSceneManager();
+			core::vector3df point = node->getAbsolutePosition();
+			point.Y = height;
 			const core::position2di at =
 			    smgr->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(
-			        node->getAbsolutePosition(), smgr->getActiveCamera());
+			        point, smgr->getActiveCamera());
 			run->OnEvent(mouseAt(EMIE_LMOUSE_PRESSED_DOWN, at));
 			run->OnEvent(mouseAt(EMIE_LMOUSE_LEFT_UP, at));
 		};
@@ -480,12 +483,13 @@ TEST(InteractionDemo, DemoAnswersClicksKeysTimeAndProximity)
 		scene::ISceneNode* block = named("Block 4");
 		ASSERT_NE(nullptr, block);
 		const f32 turnedFrom = block->getRotation().Y;
-		click(block);
+		// Low on the block, where the line of the click meets the floor before any block
+		// behind it.
+		click(block, 0.5f);
 		frames(600);
 		EXPECT_EQ("Clicks: 1", std::string(counter->getText().c_str()));
 		EXPECT_NEAR(turnedFrom + 90.f, block->getRotation().Y, 0.01f);
-		// Block 4 hides block 2 from the visitor, which therefore stays as it was; so do
-		// the others.
+		// The other blocks stay as they were.
 		for (u32 i = 1; i <= 7; ++i)
 		{
 			scene::ISceneNode* other = named(("Block " + std::to_string(i)).c_str());
@@ -503,7 +507,7 @@ TEST(InteractionDemo, DemoAnswersClicksKeysTimeAndProximity)
 		ASSERT_TRUE(spinner && glow);
 		ASSERT_TRUE(spinner->isVisible());
 		const bool glowBefore = glow->isVisible();
-		click(spinner);
+		click(spinner, spinner->getAbsolutePosition().Y);
 		frames(16);
 		EXPECT_EQ("Clicks: 2", std::string(counter->getText().c_str()));
 		if (glow->isVisible() == glowBefore)
@@ -597,4 +601,97 @@ TEST(InteractionHeadless, TimerCountsRealTimeNotTheEngineTime)
 	}
 	EXPECT_TRUE(shown->isVisible()) << "the timer never ran with the engine's time stopped";
 	EXPECT_GE(sinceLoad(), IntervalMs);
+}
+
+namespace
+{
+//! Points OpenAL Soft of the processes started meanwhile at its wave-file writer; puts the
+//! previous setting back at the end.
+class CWaveOutput
+{
+public:
+	CWaveOutput() : Config("alsoft.conf"), Wave("output.wav")
+	{
+		if (const char* old = getenv("ALSOFT_CONF"))
+			Previous.reset(new std::string(old));
+		if (const char* old = getenv("ALSOFT_DRIVERS"))
+			PreviousDrivers.reset(new std::string(old));
+		Config.write("[general]\ndrivers = wave\nchannels = stereo\nfrequency = 44100\n"
+		             "[wave]\nfile = " +
+		             Wave.Path + "\n");
+		setenv("ALSOFT_CONF", Config.Path.c_str(), 1);
+		unsetenv("ALSOFT_DRIVERS");
+	}
+	~CWaveOutput()
+	{
+		if (Previous)
+			setenv("ALSOFT_CONF", Previous->c_str(), 1);
+		else
+			unsetenv("ALSOFT_CONF");
+		if (PreviousDrivers)
+			setenv("ALSOFT_DRIVERS", PreviousDrivers->c_str(), 1);
+	}
+
+	//! Samples of the written wave data that are not silent (any format: silence is
+	//! zero bytes for integer and float samples alike).
+	size_t soundingBytes() const
+	{
+		const Bytes bytes = readFile(Wave.Path);
+		size_t at = 12;
+		while (at + 8 <= bytes.size())
+		{
+			const u32 size = (u32)bytes[at + 4] | (u32)bytes[at + 5] << 8 |
+			                 (u32)bytes[at + 6] << 16 | (u32)bytes[at + 7] << 24;
+			if (memcmp(&bytes[at], "data", 4) == 0)
+			{
+				size_t count = 0;
+				for (size_t i = at + 8; i < bytes.size(); ++i)
+					count += bytes[i] != 0 ? 1 : 0;
+				return count;
+			}
+			at += 8 + (size_t)size + (size & 1);
+		}
+		return 0;
+	}
+
+private:
+	TempFile Config;
+	TempFile Wave;
+	std::unique_ptr<std::string> Previous;
+	std::unique_ptr<std::string> PreviousDrivers;
+};
+} // namespace
+
+// The published demo played with real input and real sound output: a click on the block
+// in front of the visitor changes the click count on screen and plays the click sound
+// from the document's archive.
+TEST(InteractionDemo, ClickOnABlockCountsAndSoundsInThePublishedDemo)
+{
+	if (!hasDisplay())
+		GTEST_SKIP() << "needs a display";
+	const Bytes demo = readFile(std::string(TENVARA_BIN_DIR) + "/tenvara-demo");
+	ASSERT_FALSE(demo.empty());
+	CWaveOutput output;
+	CWindowedPlayer player(demo, 800, 600, "demo");
+	ASSERT_EQ("", player.start());
+	// The red block in front on the right, once the visitor stands on the floor.
+	const core::position2di block(620, 420);
+	const auto reddish = [&](const SWindowShot& p)
+	{
+		const video::SColor c = p.at((u32)block.X, (u32)block.Y);
+		return c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 40;
+	};
+	bool ready = false;
+	const SWindowShot before = player.waitFor(reddish, ready);
+	ASSERT_TRUE(ready) << "the block is not where the test clicks";
+	// The count's last digit, clear of the lamp's blinking glow.
+	const core::recti digit(150, 15, 200, 55);
+	const std::vector<u8> zero = before.region(digit);
+
+	ASSERT_TRUE(player.clickAt(block.X, block.Y));
+	bool counted = false;
+	player.waitFor([&](const SWindowShot& p) { return p.region(digit) != zero; }, counted);
+	EXPECT_TRUE(counted) << "the click count did not change";
+	endWithEscape(player);
+	EXPECT_GT(output.soundingBytes(), 1000u) << "the click sound was not heard";
 }
