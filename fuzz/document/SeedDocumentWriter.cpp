@@ -8,6 +8,9 @@
 // have, so the fuzzer already knows them when the class arrives.
 //
 // Usage: seed_document <output folder>
+#include "actions/CTNActionHandler.h"
+#include "actions/CTNActionIf.h"
+#include "behaviours/CDravelAnimatorOnClick.h"
 #include "behaviours/CDravelBehaviourFactory.h"
 #include "document/CDravel3DScene.h"
 #include "document/CDravelDocument.h"
@@ -16,6 +19,7 @@
 #include "format/CDravelSerializer.h"
 #include "format/DravelFormat.h"
 #include "format/DravelNodeTypes.h"
+#include "nodes/CDravel2DOverlayNode.h"
 #include "nodes/CDravelNodeFactory.h"
 #include "nodes/CDravelPathSceneNode.h"
 
@@ -836,6 +840,88 @@ std::vector<u8> behaviourDocument(IrrlichtDevice* device, s32 typeId,
 	document->drop();
 	return writer.getBytes();
 }
+
+//! A list holding one action of every type with its defaults, written by the classes.
+ITNActionHandler* createListOfEveryAction()
+{
+	CTNActionHandler* list = new CTNActionHandler();
+	for (u32 type = 0; type <= 18; ++type)
+	{
+		ITNAction* action = list->createAction(type);
+		list->addAction(action);
+		if (action)
+			action->drop();
+	}
+	return list;
+}
+
+//! A conditional whose nested list holds a conditional, levels deep.
+ITNAction* createNestedConditional(CTNActionHandler* factory, u32 levels)
+{
+	ITNAction* outer = factory->createAction(17);
+	CTNActionIf* current = dynamic_cast<CTNActionIf*>(outer);
+	for (u32 level = 1; current && level < levels; ++level)
+	{
+		CTNActionHandler* list = new CTNActionHandler();
+		ITNAction* inner = factory->createAction(17);
+		list->addAction(inner);
+		current->setActionList(list);
+		list->drop();
+		current = dynamic_cast<CTNActionIf*>(inner);
+		inner->drop();
+	}
+	return outer;
+}
+
+//! A block clicked for a list of every action and a deeply nested conditional, and
+//! overlays whose texts and font descriptions are hostile.
+std::vector<u8> actionsDocument(IrrlichtDevice* device)
+{
+	CDravelDocument* document = new CDravelDocument(device, 0);
+	scene::ISceneManager* smgr = device->getSceneManager()->createNewSceneManager();
+	CDravel3DScene* scene = new CDravel3DScene(smgr);
+	scene->setName("actions");
+
+	scene::ISceneNode* block = smgr->addCubeSceneNode(10.f, 0, 7);
+	CDravelAnimatorOnClick* click = new CDravelAnimatorOnClick(smgr);
+	ITNActionHandler* every = createListOfEveryAction();
+	CTNActionHandler factory;
+	ITNAction* nested = createNestedConditional(&factory, 300);
+	every->addAction(nested);
+	nested->drop();
+	click->setActionList(every);
+	every->drop();
+	attach(block, click);
+
+	const char* texts[] = {"Clicks: $clicks$", "$", "$$", "$unclosed", "$missing$ and $", ""};
+	const char* fonts[] = {"#fnt_0;Default;Arial;Normal;Normal;False", "#fnt_-12;x;;;;",
+	                       "#fnt_10000;Default;Nowhere Sans;Bold;Italic;True", "garbage", ""};
+	s32 id = 100;
+	for (const char* text : texts)
+	{
+		for (const char* font : fonts)
+		{
+			CDravel2DOverlayNode* overlay =
+			    new CDravel2DOverlayNode(smgr->getRootSceneNode(), smgr, id++, 0, 0);
+			overlay->setText(text);
+			overlay->setFontDescription(font);
+			overlay->drop();
+		}
+	}
+	CDravel2DOverlayNode* longText =
+	    new CDravel2DOverlayNode(smgr->getRootSceneNode(), smgr, id++, 0, 0);
+	longText->setText(std::string(20000, '$').c_str());
+	longText->drop();
+
+	document->addScene(scene);
+	scene->drop();
+	smgr->drop();
+	document->setStartSceneIndex(0);
+	CDravelSerializer writer;
+	document->save(&writer);
+	document->drop();
+	return writer.getBytes();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -855,7 +941,8 @@ int main(int argc, char** argv)
 	const std::string folder = argv[1];
 	bool ok = save(folder + "/full.drvl", fullDocument(device)) &&
 	          save(folder + "/minimal.drvl", minimalDocument()) &&
-	          save(folder + "/images.drvl", imagesDocument(device));
+	          save(folder + "/images.drvl", imagesDocument(device)) &&
+	          save(folder + "/actions.drvl", actionsDocument(device));
 	for (const auto& type : behaviourPayloads())
 	{
 		const std::string name = folder + "/behaviour-" + std::to_string(type.first) + ".drvl";

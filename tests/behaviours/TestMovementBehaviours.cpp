@@ -340,6 +340,32 @@ TEST_F(MovementBehaviours, CircularFlightFollowsItsCircle)
 	}
 }
 
+TEST_F(MovementBehaviours, CircularFlightMatchesTheExactCircleInEveryQuarterAndForLongTimes)
+{
+	// The angle is reduced in double precision and folded into quarter turns; every quarter,
+	// backwards flight and angles past 1e7 radians must land where the exact formula puts
+	// the node (direction +Y: position = centre + r * (-cos a, 0, sin a)).
+	const f32 radius = 10.f;
+	const struct
+	{
+		f32 speed;
+		u32 time;
+	} cases[] = {
+	    {0.001f, 300},     {0.001f, 1900},     {0.001f, 3500},      {0.001f, 5100},
+	    {-0.001f, 300},    {-0.001f, 1900},    {-0.001f, 3500},     {-0.001f, 5100},
+	    {0.37f, 4000000u}, {-0.37f, 4000000u}, {3.0f, 4000000000u}, {0.0f, 1234},
+	};
+	for (const auto& c : cases)
+	{
+		CDravelAnimatorFlyCircle circle(0, core::vector3df(1, 2, 3), radius, c.speed);
+		circle.animateNode(Node, c.time);
+		const f64 angle = (f64)c.speed * (f64)c.time;
+		const core::vector3df expected(1.f - radius * (f32)std::cos(angle), 2.f,
+		                               3.f + radius * (f32)std::sin(angle));
+		expectNear(expected, Node->getPosition(), "circle quarter", 1e-5f * radius + 1e-6f);
+	}
+}
+
 // --- follow path ----------------------------------------------------------------------------------
 
 TEST_F(MovementBehaviours, FollowPathStartsAtTheFirstDrawingAndHandlesTheEnd)
