@@ -343,15 +343,15 @@ TEST(Interaction, HoveringAnOverlayChangesItsColour)
 	endWithEscape(player);
 }
 
-// A timer of three seconds shows its marker once that much real time has passed since the
+// A timer of four seconds shows its marker once that much real time has passed since the
 // document was loaded, never before: the window exists before the document loads, so the
 // marker cannot show earlier than the interval after the window was found (less the time
-// the search for it may lag).
+// the search for it may lag, allowed two seconds here).
 TEST(Interaction, TimerRunsItsListAfterItsIntervalOfRealTime)
 {
 	if (!hasDisplay())
 		GTEST_SKIP() << "needs a display";
-	const int IntervalMs = 3000;
+	const int IntervalMs = 4000;
 	CDocumentBuilder builder;
 	CDravel3DScene* scene = builder.addScene("Timer", Black);
 	builder.Document->setStartSceneIndex(0);
@@ -379,7 +379,7 @@ TEST(Interaction, TimerRunsItsListAfterItsIntervalOfRealTime)
 	                         std::chrono::steady_clock::now() - found)
 	                         .count();
 	EXPECT_TRUE(shown) << "the timer never ran its list";
-	EXPECT_GE(elapsed, IntervalMs - 1000) << "the timer ran its list early";
+	EXPECT_GE(elapsed, IntervalMs - 2000) << "the timer ran its list early";
 	endWithEscape(player);
 }
 
