@@ -28,6 +28,15 @@ f32 distanceToWorld(scene::ISceneCollisionManager* collision, scene::ITriangleSe
 	return line.start.getDistanceFrom(point);
 }
 
+//! Whether a surface hit at hitDistance lies behind the world's first surface. A node that
+//! is itself part of the world meets its own surface again there; the two intersections
+//! differ by rounding, so the world must be nearer by more than a small relative margin.
+bool isHiddenBehind(f32 hitDistance, f32 worldDistance)
+{
+	const f32 margin = 1e-4f * std::max(1.f, hitDistance);
+	return hitDistance > worldDistance + margin;
+}
+
 //! The selector of a document mesh node, made from its mesh when it has none yet.
 scene::ITriangleSelector* meshSelector(scene::ISceneManager* sceneManager, scene::ISceneNode* node)
 {
@@ -185,7 +194,8 @@ bool CDravelAnimatorOnClick::hitNode(scene::ISceneManager* sceneManager, scene::
 			return true;
 		}
 		const f32 hitDistance = line.start.getDistanceFrom(point);
-		if (hitDistance > distanceToWorld(collision, world, core::line3df(line.start, point)))
+		if (isHiddenBehind(hitDistance,
+		                   distanceToWorld(collision, world, core::line3df(line.start, point))))
 			return false;
 		distance = hitDistance;
 		return true;

@@ -329,6 +329,36 @@ TEST_F(EventBehaviours, WallsOfTheWorldHideNodesFromClicksUnlessOcclusionIsOff)
 	EXPECT_EQ(2u, cubeLog.count());
 }
 
+TEST_F(EventBehaviours, ANodeThatIsPartOfTheWorldIsNotOccludedByItsOwnSurface)
+{
+	// The occlusion check finds the node's own surface again in the world; rounding of the
+	// two intersections must not hide the node from clicks on it.
+	CDravelMeshSceneNode* target = addMesh(createCube(), core::vector3df(3.3f, -1.7f, 0.9f));
+	target->setRotation(core::vector3df(17.f, 33.f, 5.f));
+	target->updateAbsolutePosition();
+	scene::ITriangleSelector* world = Smgr->createTriangleSelector(target->getMesh(), target);
+	const core::vector3df centre = target->getTransformedBoundingBox().getCenter();
+	u32 rays = 0, hits = 0;
+	for (s32 i = -10; i <= 10; ++i)
+	{
+		for (s32 j = -10; j <= 10; ++j)
+		{
+			const core::vector3df start(-37.1f + i * 1.3f, 21.9f + j * 0.7f, -83.3f + i * j * 0.1f);
+			const core::vector3df through = centre + core::vector3df(i * 0.31f, j * 0.29f, 0.f);
+			const core::line3df line(start, start + (through - start) * 3.f);
+			f32 distance = 0.f;
+			if (!CDravelAnimatorOnClick::hitNode(Smgr, target, line, false, false, 0, distance))
+				continue;
+			++rays;
+			if (CDravelAnimatorOnClick::hitNode(Smgr, target, line, false, true, world, distance))
+				++hits;
+		}
+	}
+	world->drop();
+	ASSERT_GT(rays, 100u);
+	EXPECT_EQ(rays, hits);
+}
+
 TEST_F(EventBehaviours, BoundingBoxTestOnlyCountsTheEmptyPartsOfTheBox)
 {
 	CDravelMeshSceneNode* corners = addMesh(createCornerTriangles(), core::vector3df(0, 0, 0));
