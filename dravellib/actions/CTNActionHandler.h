@@ -7,7 +7,6 @@
 #include <irrlicht.h>
 #include <vector>
 
-
 //! The ordered action list of behaviours and conditional actions.
 //!
 //! The list keeps the sound engine (one reference) for the sound actions it creates and

@@ -4,7 +4,6 @@
 #include "engine/CRef.h"
 #include "sound/ISoundEngine.h"
 
-
 //! Stops every sound the sound engine plays (type 6). Only mode 0 does so; other modes
 //! are kept and do nothing.
 class CTNActionStopSound : public ITNAction
