@@ -562,3 +562,55 @@ TEST_F(ScriptApiDrawing, RectanglesAreDrawnOnlyFromTheFrameFunction)
 	Run->getDevice()->getCursorControl()->setPosition(core::position2di(33, 44));
 	EXPECT_EQ("string:33 44", eval("tnvGetMousePosX() + \" \" + tnvGetMousePosY(1)"));
 }
+
+// Every script function called thousands of times with random arguments drawn from a pool
+// of every kind a script can pass (null, numbers at the limits, non-finite floats, texts,
+// vectors, handles of live, removed and other-scene nodes, arrays, tables, functions),
+// random handler names among them, then frames drawn: the player keeps running.
+// Ending the program and changing the process's working directory are left out.
+TEST_F(ScriptApiProgram, RandomCallsOfEveryFunctionLeaveThePlayerRunning)
+{
+	play();
+	ASSERT_TRUE(run(R"(
+seed <- 12345;
+function next(n) { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed % n; }
+removed <- tnvCloneSceneNode(testNode("Lid"));
+tnvRemoveSceneNode(removed);
+pool <- [null, 0, 1, -1, 2147483647, -2147483647 - 1, 0.5, -1e30, 1e38 * 10, -(1e38 * 10),
+         (1e38 * 10) * 0, "", "Crate", "Lid", "first", "second", "Camera", "Position",
+         "Rotation", "Visible", "Lighting", "MaterialType", "Walk", "All", "frame",
+         "nosuchfunction", "%s%n%x", vector3d(1, 2, 3), vector3d(1e38 * 10, 0, 0),
+         testNode("Crate"), testNode("Lid"), testNode("Camera"), testNode("Floor"),
+         tnvGetRootSceneNode(), removed, [1, 2], {a = 1}, function() {}];
+names <- [];
+foreach (name, value in getroottable())
+	if (typeof name == "string" && name.find("tnv") == 0 && name != "tnvEndProgram" &&
+	    name != "tnvSetWorkingDirectory")
+		names.append(name);
+names.sort();
+calls <- 0;
+function randomCalls(count)
+{
+	for (local i = 0; i < count; i += 1)
+	{
+		local f = getroottable()[names[next(names.len())]];
+		local args = [getroottable()];
+		local n = next(6);
+		for (local k = 0; k < n; k += 1)
+			args.append(pool[next(pool.len())]);
+		try { f.acall(args); } catch (e) {}
+		calls += 1;
+	}
+}
+)"));
+	EXPECT_EQ("integer:41", eval("names.len() + 2"));
+	for (int round = 0; round < 6; ++round)
+	{
+		ASSERT_TRUE(run("randomCalls(500);"));
+		Run->drawFrame();
+		Run->drawFrame();
+	}
+	EXPECT_EQ("integer:3000", eval("calls"));
+	EXPECT_TRUE(Run->getDevice()->run());
+	EXPECT_EQ("string:ok", eval("\"ok\""));
+}
