@@ -22,6 +22,9 @@ const TsqInteger StackSize = 1024;
 //! Script files larger than this are refused instead of being read into memory.
 const long MaxScriptFileBytes = 64L * 1024 * 1024;
 
+//! Frame lines of a call stack report that reach the log; deeper frames are counted.
+const u32 MaxReportFrames = 64;
+
 //! The 3D vector class scripts and natives exchange positions, rotations and colours in.
 const c8* const Vector3dClass = "class vector3d\n"
                                 "{\n"
@@ -133,7 +136,8 @@ f32 readMember(TsqVM* vm, TsqInteger instance, const c8* name)
 CSquirrelScriptEngine::CSquirrelScriptEngine(IrrlichtDevice* device,
                                              sound::ISoundEngine* soundEngine,
                                              bool registerLibraries, bool registerApi)
-    : Device(device), SoundEngine(soundEngine), SceneManager(0), VM(0), CallVM(0), Quiet(false)
+    : Device(device), SoundEngine(soundEngine), SceneManager(0), VM(0), CallVM(0), Quiet(false),
+      ReportFrames(0), ReportFramesLeftOut(0)
 {
 	if (SoundEngine)
 		SoundEngine->grab();
@@ -216,7 +220,32 @@ void CSquirrelScriptEngine::printFunction(TsqVM* vm, const c8* format, ...)
 	if (length > 0 && text[length - 1] == '\n')
 		text[length - 1] = 0;
 	if (CSquirrelScriptEngine* engine = getEngine(vm))
-		engine->log(text);
+		engine->logPrinted(text);
+}
+
+void CSquirrelScriptEngine::logPrinted(const c8* text)
+{
+	// A runaway recursion is reported with a line per frame, up to about a million of them;
+	// each becomes a console line. The innermost frames say where it went wrong, so the
+	// report keeps those and counts the others.
+	if (strncmp(text, "\nCALLSTACK", 10) == 0)
+	{
+		ReportFrames = 0;
+		ReportFramesLeftOut = 0;
+	}
+	else if (strncmp(text, "*FUNCTION [", 11) == 0 && ++ReportFrames > MaxReportFrames)
+	{
+		++ReportFramesLeftOut;
+		return;
+	}
+	else if (strncmp(text, "\nLOCALS", 8) == 0 && ReportFramesLeftOut > 0)
+	{
+		c8 leftOut[64];
+		snprintf(leftOut, sizeof(leftOut), "*... %u more frames", ReportFramesLeftOut);
+		log(leftOut);
+		ReportFramesLeftOut = 0;
+	}
+	log(text);
 }
 
 void CSquirrelScriptEngine::defineVector3d()

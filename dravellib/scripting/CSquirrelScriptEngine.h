@@ -95,6 +95,9 @@ private:
 	TsqVM* getPushVM() const { return CallVM ? CallVM : VM; }
 
 	static void printFunction(TsqVM* vm, const c8* format, ...);
+	//! Logs one printed line; a call stack report keeps its innermost frames and counts the
+	//! rest in one line.
+	void logPrinted(const c8* text);
 	static int32_t callNative(TsqVM* vm);
 
 	IrrlichtDevice* Device;
@@ -104,6 +107,9 @@ private:
 	//! The virtual machine of the native call running now (null outside native calls).
 	TsqVM* CallVM;
 	bool Quiet;
+	//! Frame lines of the call stack report being printed, and how many were left out.
+	u32 ReportFrames;
+	u32 ReportFramesLeftOut;
 	scene::CScriptNodeHandles NodeHandles;
 };
 

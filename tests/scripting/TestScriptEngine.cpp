@@ -3,6 +3,8 @@
 #include "support/CTestDevice.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <tsq.h>
 
 #include <cstring>
@@ -493,3 +495,32 @@ TEST(ScriptNodeHandles, RemovedNodesAreLetGoAsHandlesAreHandedOut)
 }
 
 } // namespace
+
+TEST_F(ScriptEngineTest, ReportOfADeepRecursionKeepsItsInnermostFramesAndCountsTheRest)
+{
+	// 300 frames of r() and the main chunk: 64 frame lines reach the log, one line counts
+	// the other 237, and the locals and the fixed line follow as usual. A shallow report
+	// right after is whole again.
+	EXPECT_FALSE(Engine->executeCode(
+	    "function r(n) { if (n == 0) throw \"deep\"; return 1 + r(n - 1); }\nr(299)\n"));
+	const auto frameLines = [&]
+	{
+		return std::count_if(Log.Lines.begin(), Log.Lines.end(),
+		                     [](const std::string& line)
+		                     { return line.rfind("*FUNCTION [", 0) == 0; });
+	};
+	EXPECT_EQ(64, frameLines());
+	const auto counted = std::find(Log.Lines.begin(), Log.Lines.end(), "*... 237 more frames");
+	ASSERT_NE(Log.Lines.end(), counted);
+	ASSERT_NE(Log.Lines.end(), counted + 1);
+	EXPECT_EQ("\nLOCALS", *(counted + 1));
+	EXPECT_EQ("Script execution failed", Log.Lines.back());
+
+	Log.Lines.clear();
+	EXPECT_FALSE(Engine->executeCode("function f() { throw \"x\"; }\nf()\n"));
+	EXPECT_EQ(2, frameLines());
+	EXPECT_EQ(Log.Lines.end(),
+	          std::find_if(Log.Lines.begin(), Log.Lines.end(),
+	                       [](const std::string& line)
+	                       { return line.find("more frames") != std::string::npos; }));
+}
