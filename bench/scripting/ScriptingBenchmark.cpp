@@ -6,7 +6,9 @@
 //    the same nodes). The handler is registered by the script with tnvRegisterOnFrameEvent
 //    and called the way the player calls it each frame. A third variant does in C++ what
 //    the property functions do underneath (export the node's attributes, find the
-//    position, import them back) to show how much of the cost is the engine's attributes.
+//    position, import them back) to show how much of the cost is the engine's attributes,
+//    and a fourth calls two natives per node that do next to nothing (the child count), the
+//    least any handler calling two functions per node can cost.
 //  - an empty script handler called through the script host (callFunction) against the
 //    same function called directly on the virtual machine (push root, get, push this,
 //    call, restore the top), in batches of calls.
@@ -124,6 +126,14 @@ function onFrameWithoutCollision()
 		tnvSetSceneNodePositionWithoutCollision(node, p.x + 0.01, p.y, p.z);
 	}
 }
+function onFrameCheapCalls()
+{
+	foreach (node in nodes)
+	{
+		tnvGetSceneNodeChildCount(node);
+		tnvGetSceneNodeChildCount(node);
+	}
+}
 function onEmpty()
 {
 }
@@ -136,7 +146,10 @@ enum EScriptSide
 	//! get through the property function, set without collision
 	ESS_WITHOUT_COLLISION,
 	//! the property functions' work in C++: attribute export and import
-	ESS_ATTRIBUTES_IN_CPP
+	ESS_ATTRIBUTES_IN_CPP,
+	//! two natives per node that cost next to nothing (the child count): the least a
+	//! handler calling two functions per node can cost; it moves nothing
+	ESS_CHEAP_CALLS
 };
 
 void cppFrame(const std::vector<scene::ISceneNode*>& nodes)
@@ -217,7 +230,7 @@ void FrameHandler(benchmark::State& state, EScriptSide side)
 	    state, script, [&scene] { cppFrame(scene.Nodes); }, 1.);
 	// The handler must have moved every node as far as the C++ loop did.
 	const f32 x = scene.Nodes.back()->getPosition().X;
-	if (!(x > (f32)(NodeCount - 1)))
+	if (side != ESS_CHEAP_CALLS && !(x > (f32)(NodeCount - 1)))
 		state.SkipWithError("the frame handler did not move the nodes");
 }
 
@@ -319,6 +332,8 @@ int main(int argc, char** argv)
 	    ->Unit(benchmark::kMicrosecond);
 	benchmark::RegisterBenchmark("FrameHandler/attributes-in-cpp", FrameHandler,
 	                             ESS_ATTRIBUTES_IN_CPP)
+	    ->Unit(benchmark::kMicrosecond);
+	benchmark::RegisterBenchmark("FrameHandler/cheap-calls", FrameHandler, ESS_CHEAP_CALLS)
 	    ->Unit(benchmark::kMicrosecond);
 	benchmark::RegisterBenchmark("EmptyHandler/host-vs-direct", EmptyHandler)
 	    ->Unit(benchmark::kMicrosecond);
