@@ -8,7 +8,8 @@
 //    the property functions do underneath (export the node's attributes, find the
 //    position, import them back) to show how much of the cost is the engine's attributes,
 //    and a fourth calls two natives per node that do next to nothing (the child count), the
-//    least any handler calling two functions per node can cost.
+//    least any handler calling two functions per node can cost; a fifth only loops over
+//    the handles.
 //  - an empty script handler called through the script host (callFunction) against the
 //    same function called directly on the virtual machine (push root, get, push this,
 //    call, restore the top), in batches of calls.
@@ -134,6 +135,12 @@ function onFrameCheapCalls()
 		tnvGetSceneNodeChildCount(node);
 	}
 }
+function onFrameEmptyLoop()
+{
+	foreach (node in nodes)
+	{
+	}
+}
 function onEmpty()
 {
 }
@@ -149,7 +156,9 @@ enum EScriptSide
 	ESS_ATTRIBUTES_IN_CPP,
 	//! two natives per node that cost next to nothing (the child count): the least a
 	//! handler calling two functions per node can cost; it moves nothing
-	ESS_CHEAP_CALLS
+	ESS_CHEAP_CALLS,
+	//! the loop over the handles alone, calling nothing
+	ESS_EMPTY_LOOP
 };
 
 void cppFrame(const std::vector<scene::ISceneNode*>& nodes)
@@ -218,7 +227,9 @@ void FrameHandler(benchmark::State& state, EScriptSide side)
 		script = [&scene] { attributesFrame(scene.Nodes); };
 	else
 	{
-		const c8* handler = side == ESS_PROPERTY ? "onFrameProperty" : "onFrameWithoutCollision";
+		const c8* const names[] = {"onFrameProperty", "onFrameWithoutCollision", 0,
+		                           "onFrameCheapCalls", "onFrameEmptyLoop"};
+		const c8* handler = names[side];
 		scene.run((std::string("tnvRegisterOnFrameEvent(\"") + handler + "\");").c_str());
 		script = [&scene]
 		{
@@ -230,7 +241,7 @@ void FrameHandler(benchmark::State& state, EScriptSide side)
 	    state, script, [&scene] { cppFrame(scene.Nodes); }, 1.);
 	// The handler must have moved every node as far as the C++ loop did.
 	const f32 x = scene.Nodes.back()->getPosition().X;
-	if (side != ESS_CHEAP_CALLS && !(x > (f32)(NodeCount - 1)))
+	if (side != ESS_CHEAP_CALLS && side != ESS_EMPTY_LOOP && !(x > (f32)(NodeCount - 1)))
 		state.SkipWithError("the frame handler did not move the nodes");
 }
 
@@ -334,6 +345,8 @@ int main(int argc, char** argv)
 	                             ESS_ATTRIBUTES_IN_CPP)
 	    ->Unit(benchmark::kMicrosecond);
 	benchmark::RegisterBenchmark("FrameHandler/cheap-calls", FrameHandler, ESS_CHEAP_CALLS)
+	    ->Unit(benchmark::kMicrosecond);
+	benchmark::RegisterBenchmark("FrameHandler/empty-loop", FrameHandler, ESS_EMPTY_LOOP)
 	    ->Unit(benchmark::kMicrosecond);
 	benchmark::RegisterBenchmark("EmptyHandler/host-vs-direct", EmptyHandler)
 	    ->Unit(benchmark::kMicrosecond);
