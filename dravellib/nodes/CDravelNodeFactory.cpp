@@ -1,5 +1,6 @@
 #include "CDravelNodeFactory.h"
 #include "CDravel2DOverlayNode.h"
+#include "CDravel3DSoundSceneNode.h"
 #include "CDravelAnimatedMeshSceneNode.h"
 #include "CDravelBillboardSceneNode.h"
 #include "CDravelCameraSceneNode.h"
@@ -107,6 +108,13 @@ scene::ISceneNode* createOverlay(CDravelDeserializer* reader, scene::ISceneNode*
 	                                device ? device->getCursorControl() : 0, position);
 }
 
+scene::ISceneNode* createSound(CDravelDeserializer* reader, scene::ISceneNode* parent,
+                               scene::ISceneManager* sceneManager, s32 id, const core::vector3df&)
+{
+	return new CDravel3DSoundSceneNode(parent, sceneManager, id,
+	                                   reader ? reader->getSoundEngine() : 0);
+}
+
 const SNodeClass NodeClasses[] = {
     {DravelNodeType::Mesh, CDravelNodeFactory::EPU_CONSTRUCTOR, createMesh},
     {DravelNodeType::SkyBox, CDravelNodeFactory::EPU_NEVER, createSkyBox},
@@ -117,7 +125,7 @@ const SNodeClass NodeClasses[] = {
     {DravelNodeType::DummyTransformation, CDravelNodeFactory::EPU_NEVER, createDummyTransformation},
     {DravelNodeType::Path, CDravelNodeFactory::EPU_CONSTRUCTOR, createPath},
     {DravelNodeType::Overlay2D, CDravelNodeFactory::EPU_CONSTRUCTOR, createOverlay},
-    {DravelNodeType::Sound3D, CDravelNodeFactory::EPU_SET_POSITION, 0},
+    {DravelNodeType::Sound3D, CDravelNodeFactory::EPU_SET_POSITION, createSound},
     {DravelNodeType::Hotspot, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
 };
 
