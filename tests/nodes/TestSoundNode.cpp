@@ -410,3 +410,50 @@ TEST_F(SoundNode, RealEngineOncePlaysOneTimeAndRandomWaitsItsInterval)
 	EXPECT_GT(output.levelDb(0, 0.0, 0.3), -30.0);
 	EXPECT_LT(output.levelDb(0, 0.45, 0.7), -60.0);
 }
+
+// Volume and radius change the playing sound in place; a new play mode starts over, and a
+// once node that gave up on a missing file tries again when its mode is set anew.
+TEST_F(SoundNode, RealEnginePropertyChangesOnAPlayingSound)
+{
+	SWaveOutput output;
+	const std::string tone = output.writeTone(0.2);
+	sound::ISoundEngine* engine = sound::createSoundEngine();
+	if (!engine)
+		GTEST_SKIP() << "OpenAL Soft's wave writer could not be opened";
+	{
+		CDravel3DSoundSceneNode* node = addNode(engine);
+		node->setSoundFileName(tone.c_str());
+		node->OnAnimate(0);
+		sound::ISound* playing = node->getCurrentSound();
+		ASSERT_NE(nullptr, playing);
+
+		io::IAttributes* a = Device.get()->getFileSystem()->createEmptyAttributes(Device.driver());
+		a->addInt("Volume", 40);
+		a->addFloat("3DRadius", 50.f);
+		node->deserializeAttributes(a);
+		EXPECT_EQ(playing, node->getCurrentSound());
+		EXPECT_FLOAT_EQ(0.4f, playing->getVolume());
+		EXPECT_FLOAT_EQ(10000000.f, node->getMaxDistance());
+
+		a->addString("PlayMode", "play_once");
+		node->deserializeAttributes(a);
+		EXPECT_EQ(nullptr, node->getCurrentSound());
+		EXPECT_EQ(CDravel3DSoundSceneNode::EPM_ONCE, node->getPlayMode());
+		node->OnAnimate(10);
+		EXPECT_NE(nullptr, node->getCurrentSound());
+		EXPECT_EQ(1, node->getPlayCount());
+
+		a->setAttribute("SoundFileName", (output.Dir + "/missing.wav").c_str());
+		node->deserializeAttributes(a);
+		node->OnAnimate(20);
+		EXPECT_EQ(CDravel3DSoundSceneNode::EPM_NOTHING, node->getPlayMode());
+		a->setAttribute("SoundFileName", tone.c_str());
+		node->deserializeAttributes(a);
+		a->drop();
+		EXPECT_EQ(CDravel3DSoundSceneNode::EPM_ONCE, node->getPlayMode());
+		node->OnAnimate(30);
+		EXPECT_NE(nullptr, node->getCurrentSound());
+		node->remove();
+	}
+	engine->drop();
+}
