@@ -546,6 +546,26 @@ TEST(WorldMovesPublished, FirstPersonCameraWalksWhileTheKeyIsHeldAndStopsAtTheWa
 	    window, scratch, 120000,
 	    [&](const SWindowPicture& p) { return settled(p) && p.wallRows() == WindowHeight; }, watch);
 	EXPECT_EQ(WindowHeight, atWall.wallRows());
+	// Two grabs alike can come from a player that drew nothing in between on a busy
+	// machine: the view has arrived once it stays the same for a second and a half.
+	SWindowPicture arrived = atWall;
+	auto unchangedSince = std::chrono::steady_clock::now();
+	const auto arrivalLimit = unchangedSince + std::chrono::milliseconds(60000);
+	while (std::chrono::steady_clock::now() - unchangedSince < std::chrono::milliseconds(1500) &&
+	       std::chrono::steady_clock::now() < arrivalLimit)
+	{
+		const SWindowPicture p = grabWindow(window, scratch);
+		if (p.valid())
+		{
+			watch(p);
+			if (p.Rgb != arrived.Rgb)
+			{
+				arrived = p;
+				unchangedSince = std::chrono::steady_clock::now();
+			}
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
 	// A wall filling the view looks the same from any distance: what tells whether the
 	// camera stopped is what it shows while the key stays down for two seconds more, time
 	// enough to cross the wall several times over.
@@ -557,7 +577,7 @@ TEST(WorldMovesPublished, FirstPersonCameraWalksWhileTheKeyIsHeldAndStopsAtTheWa
 		if (p.valid())
 		{
 			watch(p);
-			movedOn = movedOn || p.Rgb != atWall.Rgb;
+			movedOn = movedOn || p.Rgb != arrived.Rgb;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	}
