@@ -1,9 +1,8 @@
 #include "CTNActionChangeSceneNodePosition.h"
 #include "CTNFlightAnimator.h"
-#include "engine/CRef.h"
+#include "engine/FiniteVector.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
-#include "services/StagehandServices.h"
 
 using namespace irr;
 
@@ -78,19 +77,13 @@ void CTNActionChangeSceneNodePosition::execute(scene::ISceneNode* currentNode,
 	if (!target)
 		return;
 	const core::vector3df destination = computeDestination(target, currentNode, sceneManager);
-	if (!Animated || TimeMs < 1)
-	{
-		target->setPosition(destination);
+	if (!isFiniteVector(destination))
 		return;
-	}
-	// The move starts now on the device's clock; without one it starts at the next frame.
-	irr::stagehand::StagehandServices* services = irr::stagehand::getStagehandServices();
-	IrrlichtDevice* device = services ? services->getDevice() : 0;
-	ITimer* timer = device ? device->getTimer() : 0;
-	CRef<scene::ISceneNodeAnimator> flight = CRef<scene::ISceneNodeAnimator>::adopt(
-	    new CTNFlightAnimator(CTNFlightAnimator::MovesPosition, target->getPosition(), destination,
-	                          TimeMs, timer != 0, timer ? timer->getTime() : 0));
-	target->addAnimator(flight.get());
+	if (!Animated || TimeMs < 1)
+		target->setPosition(destination);
+	else
+		CTNFlightAnimator::startOn(target, CTNFlightAnimator::MovesPosition, target->getPosition(),
+		                           destination, TimeMs);
 }
 
 void CTNActionChangeSceneNodePosition::serializeAttributes(

@@ -1,9 +1,10 @@
 #include "CTNActionChangeSceneNodeRotation.h"
+#include "CTNFlightAnimator.h"
 #include "CTNRotationAnimator.h"
 #include "engine/CRef.h"
+#include "engine/FiniteVector.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
-#include "services/StagehandServices.h"
 
 using namespace irr;
 
@@ -48,16 +49,17 @@ void CTNActionChangeSceneNodeRotation::execute(scene::ISceneNode* currentNode,
 	else if (Mode == RotateBy)
 		rotation = target->getRotation() + Rotation;
 
+	if (!isFiniteVector(rotation))
+		return;
+
 	// A turn without duration happens at once, like a move without one.
 	if (!Animated || TimeMs < 1)
 	{
 		target->setRotation(rotation);
 		return;
 	}
-	irr::stagehand::StagehandServices* services = irr::stagehand::getStagehandServices();
-	IrrlichtDevice* device = services ? services->getDevice() : 0;
-	ITimer* timer = device ? device->getTimer() : 0;
-	const u32 now = timer ? timer->getTime() : 0;
+	u32 now = 0;
+	CTNFlightAnimator::readDeviceTime(now);
 	CRef<scene::ISceneNodeAnimator> turn = CRef<scene::ISceneNodeAnimator>::adopt(
 	    new CTNRotationAnimator(target->getRotation(), rotation, now, now + TimeMs));
 	target->addAnimator(turn.get());

@@ -1,4 +1,5 @@
 #include "CTNActionChangeSceneNodeScale.h"
+#include "engine/FiniteVector.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
 
@@ -37,10 +38,13 @@ void CTNActionChangeSceneNodeScale::execute(scene::ISceneNode* currentNode,
 	scene::ISceneNode* target = Target.find(currentNode, sceneManager);
 	if (!target)
 		return;
+	core::vector3df scale = target->getScale();
 	if (Mode == SetAbsoluteScale)
-		target->setScale(Scale);
+		scale = Scale;
 	else if (Mode == ScaleBy)
-		target->setScale(target->getScale() * Scale);
+		scale *= Scale;
+	if (isFiniteVector(scale))
+		target->setScale(scale);
 }
 
 void CTNActionChangeSceneNodeScale::serializeAttributes(

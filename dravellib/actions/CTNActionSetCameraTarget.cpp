@@ -1,12 +1,9 @@
 #include "CTNActionSetCameraTarget.h"
 #include "CTNFlightAnimator.h"
-#include "engine/CRef.h"
+#include "engine/FiniteVector.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
 #include "format/DravelNodeTypes.h"
-#include "services/StagehandServices.h"
-
-#include <cmath>
 
 using namespace irr;
 
@@ -15,11 +12,6 @@ namespace
 const c8* const ModeLiterals[] = {"Set fixed 3D Position", "Move by a vector",
                                   "Set relative to a scene node", 0};
 const u32 ModeCount = 3;
-
-bool isFinite(const core::vector3df& v)
-{
-	return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-}
 } // namespace
 
 ITNAction* CTNActionSetCameraTarget::create(sound::ISoundEngine* /*soundEngine*/,
@@ -67,19 +59,12 @@ void CTNActionSetCameraTarget::execute(scene::ISceneNode* currentNode,
 		if (scene::ISceneNode* relative = RelativeNode.find(currentNode, sceneManager))
 			target = relative->getPosition() + Vector;
 	}
-	if (!isFinite(target))
+	if (!isFiniteVector(target))
 		return;
 
 	if (Animated && TimeMs >= 1)
-	{
-		stagehand::StagehandServices* services = stagehand::getStagehandServices();
-		IrrlichtDevice* device = services ? services->getDevice() : 0;
-		ITimer* timer = device ? device->getTimer() : 0;
-		CRef<scene::ISceneNodeAnimator> flight = CRef<scene::ISceneNodeAnimator>::adopt(
-		    new CTNFlightAnimator(CTNFlightAnimator::MovesCameraTarget, from, target, TimeMs,
-		                          timer != 0, timer ? timer->getTime() : 0));
-		camera->addAnimator(flight.get());
-	}
+		CTNFlightAnimator::startOn(camera, CTNFlightAnimator::MovesCameraTarget, from, target,
+		                           TimeMs);
 	else
 		camera->setTarget(target);
 }

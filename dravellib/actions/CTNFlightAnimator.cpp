@@ -1,5 +1,8 @@
 #include "CTNFlightAnimator.h"
+#include "engine/CRef.h"
+#include "engine/FiniteVector.h"
 #include "format/DravelNodeTypes.h"
+#include "services/StagehandServices.h"
 
 #include <cmath>
 
@@ -7,11 +10,6 @@ using namespace irr;
 
 namespace
 {
-bool isFinite(const core::vector3df& v)
-{
-	return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-}
-
 bool isCamera(scene::ISceneNode* node)
 {
 	return node->getType() == scene::ESNT_CAMERA || node->getType() == DravelNodeType::Camera;
@@ -24,6 +22,27 @@ CTNFlightAnimator::CTNFlightAnimator(EMoved moved, const core::vector3df& start,
     : Moved(moved), Start(start), End(end), Duration(duration), HasStartTime(hasStartTime),
       StartTime(startTime), Finished(false)
 {
+}
+
+bool CTNFlightAnimator::readDeviceTime(u32& now)
+{
+	stagehand::StagehandServices* services = stagehand::getStagehandServices();
+	IrrlichtDevice* device = services ? services->getDevice() : 0;
+	ITimer* timer = device ? device->getTimer() : 0;
+	now = timer ? timer->getTime() : 0;
+	return timer != 0;
+}
+
+void CTNFlightAnimator::startOn(scene::ISceneNode* node, EMoved moved, const core::vector3df& start,
+                                const core::vector3df& end, u32 duration)
+{
+	if (!node)
+		return;
+	u32 now = 0;
+	const bool hasStartTime = readDeviceTime(now);
+	CRef<scene::ISceneNodeAnimator> flight = CRef<scene::ISceneNodeAnimator>::adopt(
+	    new CTNFlightAnimator(moved, start, end, duration, hasStartTime, now));
+	node->addAnimator(flight.get());
 }
 
 void CTNFlightAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
@@ -46,7 +65,7 @@ void CTNFlightAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
 		Finished = true;
 
 	// Non-finite settings move nothing rather than poison the scene.
-	if (isFinite(position))
+	if (isFiniteVector(position))
 	{
 		if (Moved == MovesPosition)
 			node->setPosition(position);

@@ -23,6 +23,14 @@ public:
 	                  const irr::core::vector3df& end, irr::u32 duration, bool hasStartTime,
 	                  irr::u32 startTime);
 
+	//! The running device's time, false when there is no device timer (a move then starts
+	//! at its first frame).
+	static bool readDeviceTime(irr::u32& now);
+	//! Attaches a move of the given duration that starts now to the node.
+	static void startOn(irr::scene::ISceneNode* node, EMoved moved,
+	                    const irr::core::vector3df& start, const irr::core::vector3df& end,
+	                    irr::u32 duration);
+
 	void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
 	irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
 	                                            irr::scene::ISceneManager* newManager = 0) override;

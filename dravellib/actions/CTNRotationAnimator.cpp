@@ -1,16 +1,9 @@
 #include "CTNRotationAnimator.h"
+#include "engine/FiniteVector.h"
 
 #include <cmath>
 
 using namespace irr;
-
-namespace
-{
-bool isFinite(const core::vector3df& v)
-{
-	return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-}
-} // namespace
 
 CTNRotationAnimator::CTNRotationAnimator(const core::vector3df& start,
                                          const core::vector3df& target, u32 startTime, u32 endTime)
@@ -44,7 +37,7 @@ void CTNRotationAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
 	}
 
 	// Non-finite settings turn nothing rather than poison the scene.
-	if (isFinite(rotation))
+	if (isFiniteVector(rotation))
 		node->setRotation(rotation);
 	// Removing drops this animator: nothing of it may be touched afterwards.
 	if (Finished)

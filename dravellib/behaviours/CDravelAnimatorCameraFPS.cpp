@@ -1,4 +1,5 @@
 #include "CDravelAnimatorCameraFPS.h"
+#include "engine/FiniteVector.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
 #include "nodes/CDravelCameraSceneNode.h"
@@ -9,11 +10,6 @@ using namespace irr;
 
 namespace
 {
-bool isFinite(const core::vector3df& v)
-{
-	return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-}
-
 //! A release this far (in window widths, in both directions) from the press ends a drag.
 const f32 DragThreshold = 2.f / 600.f;
 } // namespace
@@ -278,7 +274,7 @@ void CDravelAnimatorCameraFPS::animateNode(scene::ISceneNode* node, u32 timeMs)
 	// Speeds and positions at the edge of the float range must not turn the camera into
 	// a point at infinity or NaN, which would spoil the view for good: keep the last view.
 	const core::vector3df newTarget = target + pos;
-	if (!isFinite(pos) || !isFinite(newTarget))
+	if (!isFiniteVector(pos) || !isFiniteVector(newTarget))
 		return;
 	camera->setPosition(pos);
 	camera->setTarget(newTarget);

@@ -1,4 +1,5 @@
 #include "CDravelAnimatorCameraModelViewer.h"
+#include "engine/FiniteVector.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
 #include "nodes/CDravelCameraSceneNode.h"
@@ -9,11 +10,6 @@ using namespace irr;
 
 namespace
 {
-bool isFinite(const core::vector3df& v)
-{
-	return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-}
-
 //! A release this far (in window widths, in both directions) from the press ends a drag.
 const f32 DragThreshold = 2.f / 600.f;
 //! Turns smaller than this count as none.
@@ -180,7 +176,7 @@ void CDravelAnimatorCameraModelViewer::animateNode(scene::ISceneNode* node, u32 
 
 	// Speeds at the edge of the float range must not send the camera to infinity or NaN,
 	// which would spoil the view for good: keep the last position.
-	if (!isFinite(pos))
+	if (!isFiniteVector(pos))
 		return;
 	camera->setPosition(pos);
 }

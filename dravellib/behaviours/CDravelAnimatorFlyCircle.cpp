@@ -1,18 +1,11 @@
 #include "CDravelAnimatorFlyCircle.h"
+#include "engine/FiniteVector.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
 
 #include <cmath>
 
 using namespace irr;
-
-namespace
-{
-bool isFinite(const core::vector3df& v)
-{
-	return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-}
-} // namespace
 
 CDravelAnimatorFlyCircle::CDravelAnimatorFlyCircle(u32 now, const core::vector3df& center,
                                                    f32 radius, f32 speed,
@@ -25,7 +18,7 @@ CDravelAnimatorFlyCircle::CDravelAnimatorFlyCircle(u32 now, const core::vector3d
 void CDravelAnimatorFlyCircle::recalculate()
 {
 	Direction.normalize();
-	if (!isFinite(Direction) || Direction.getLengthSQ() == 0.f)
+	if (!isFiniteVector(Direction) || Direction.getLengthSQ() == 0.f)
 		Direction.set(0.f, 1.f, 0.f);
 	if (Direction.Y != 0.f)
 		V = core::vector3df(50.f, 0.f, 0.f).crossProduct(Direction);
@@ -76,7 +69,7 @@ void CDravelAnimatorFlyCircle::animateNode(scene::ISceneNode* node, u32 timeMs)
 		break;
 	}
 	const core::vector3df position = Center + (U * cosine + V * sine) * Radius;
-	if (isFinite(position))
+	if (isFiniteVector(position))
 		node->setPosition(position);
 }
 

@@ -1,4 +1,5 @@
 #include "CDravelAnimatorFlyStraight.h"
+#include "engine/FiniteVector.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
 #include "format/DravelNodeTypes.h"
@@ -6,14 +7,6 @@
 #include <cmath>
 
 using namespace irr;
-
-namespace
-{
-bool isFinite(const core::vector3df& v)
-{
-	return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-}
-} // namespace
 
 CDravelAnimatorFlyStraight::CDravelAnimatorFlyStraight(u32 now, const core::vector3df& start,
                                                        const core::vector3df& end, u32 timeForWay,
@@ -57,7 +50,7 @@ void CDravelAnimatorFlyStraight::animateNode(scene::ISceneNode* node, u32 timeMs
 	}
 
 	// Non-finite settings give no position at all rather than one that poisons the scene.
-	if (isFinite(position))
+	if (isFiniteVector(position))
 	{
 		if (!MoveCameraTarget)
 			node->setPosition(position);

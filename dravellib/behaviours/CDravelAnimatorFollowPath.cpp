@@ -1,5 +1,6 @@
 #include "CDravelAnimatorFollowPath.h"
 #include "IBehaviourSceneHost.h"
+#include "engine/FiniteVector.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
 #include "format/DravelNodeTypes.h"
@@ -11,11 +12,6 @@ using namespace irr;
 
 namespace
 {
-bool isFinite(const core::vector3df& v)
-{
-	return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-}
-
 //! Literals of the end action, in the order of its values.
 const c8* const EndActionNames[] = {"Start Again", "Stop", "Switch To Camera", 0};
 
@@ -88,7 +84,7 @@ void CDravelAnimatorFollowPath::animateNode(scene::ISceneNode* node, u32 timeMs)
 			if (Path->getPointCount())
 			{
 				const core::vector3df first = Path->getPoint(0);
-				if (isFinite(first))
+				if (isFiniteVector(first))
 					node->setPosition(first);
 			}
 			WasInactive = true;
@@ -138,14 +134,14 @@ void CDravelAnimatorFollowPath::animateNode(scene::ISceneNode* node, u32 timeMs)
 		Switched = false;
 
 	const core::vector3df position = Path->getPathPoint((f32)f);
-	if (!isFinite(position))
+	if (!isFiniteVector(position))
 		return;
 	node->setPosition(position);
 
 	if (!LookIntoMovementDirection || Path->getPointCount() == 0)
 		return;
 	const core::vector3df ahead = Path->getPathPoint((f32)f + LookAhead);
-	if (!isFinite(ahead) || ahead.equals(position, 0.000001f))
+	if (!isFiniteVector(ahead) || ahead.equals(position, 0.000001f))
 		return;
 	core::vector3df direction = ahead - position;
 	direction.setLength(LookDistance);
@@ -159,7 +155,7 @@ void CDravelAnimatorFollowPath::animateNode(scene::ISceneNode* node, u32 timeMs)
 	core::matrix4 additional;
 	additional.setRotationDegrees(AdditionalRotation);
 	const core::vector3df rotation = (facing * additional).getRotationDegrees();
-	if (isFinite(rotation))
+	if (isFiniteVector(rotation))
 		node->setRotation(rotation);
 }
 

@@ -59,8 +59,8 @@ scene::ITriangleSelector* meshSelector(scene::ISceneManager* sceneManager, scene
 
 CDravelAnimatorOnClick::CDravelAnimatorOnClick(scene::ISceneManager* sceneManager,
                                                scene::ISceneNode* node)
-    : Node(0), SceneManager(sceneManager), World(0), Registered(0), ClickPending(false),
-      ClickTime(0), BoundingBoxTestOnly(false), NoClickWhenOccluded(true), Actions(0)
+    : Node(0), SceneManager(sceneManager), World(0), ClickPending(false), ClickTime(0),
+      BoundingBoxTestOnly(false), NoClickWhenOccluded(true), Actions(0)
 {
 	if (node)
 		setNode(node);
@@ -99,35 +99,14 @@ void CDravelAnimatorOnClick::setNode(scene::ISceneNode* node)
 void CDravelAnimatorOnClick::setSceneHost(IBehaviourSceneHost* host)
 {
 	if (host)
-	{
 		updateRegistration();
-		return;
-	}
-	// The scene is left for good: its registry lets go of this behaviour. The host's
-	// reference is released last, since it may be the final one.
-	IBehaviourSceneHost* old = Registered;
-	Registered = 0;
-	if (old && old == IBehaviourSceneHost::find(SceneManager))
-		old->removeEventReceivingAnimator(this);
+	else
+		Registration.leave(this, SceneManager);
 }
 
 void CDravelAnimatorOnClick::updateRegistration()
 {
-	IBehaviourSceneHost* host = IBehaviourSceneHost::find(SceneManager);
-	// A host that is no longer found is gone, and its registry with it.
-	if (Registered && Registered != host)
-		Registered = 0;
-	if (Node && host && !Registered)
-	{
-		Registered = host;
-		host->addEventReceivingAnimator(this);
-	}
-	else if (!Node && Registered)
-	{
-		Registered = 0;
-		// May release the last reference to this behaviour: nothing of it is used after.
-		host->removeEventReceivingAnimator(this);
-	}
+	Registration.update(this, SceneManager, Node != 0);
 }
 
 bool CDravelAnimatorOnClick::OnEvent(const SEvent& event)
@@ -146,7 +125,7 @@ void CDravelAnimatorOnClick::animateNode(scene::ISceneNode* node, u32)
 {
 	if (node != Node)
 		setNode(node);
-	else if (Node && !Registered)
+	else if (Node && !Registration.isRegistered())
 		updateRegistration();
 	if (!ClickPending || !node)
 		return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CInputRegistration.h"
+
 #include "CEventClock.h"
 #include "IDravelAnimationDrawerSupport.h"
 #include "IDravelBehaviour.h"
@@ -72,7 +74,7 @@ public:
 	bool getBoundingBoxTestOnly() const { return BoundingBoxTestOnly; }
 	void setNoClickWhenOccluded(bool enable) { NoClickWhenOccluded = enable; }
 	bool getNoClickWhenOccluded() const { return NoClickWhenOccluded; }
-	bool isRegistered() const { return Registered != 0; }
+	bool isRegistered() const { return Registration.isRegistered(); }
 	//! The clock clicks are stamped with (the device timer's real time by default).
 	CEventClock& getClock() { return Clock; }
 
@@ -101,7 +103,7 @@ protected:
 	irr::scene::ISceneManager* SceneManager;
 	irr::scene::ITriangleSelector* World;
 	//! The host this behaviour is registered with, or null.
-	IBehaviourSceneHost* Registered;
+	CInputRegistration Registration;
 	bool ClickPending;
 	irr::u32 ClickTime;
 	irr::core::position2di ClickPosition;

@@ -84,7 +84,7 @@ bool isCamera(const scene::ISceneNode* node)
 CDravelAnimatorOnKeyPress::CDravelAnimatorOnKeyPress(scene::ISceneManager* sceneManager,
                                                      scene::ISceneNode* node)
     : KeyEvent(EKE_PRESSED_DOWN), OnlyIfCameraActive(true), KeyCode(65), Node(0),
-      SceneManager(sceneManager), Registered(0), TriggerPending(false), TriggerTime(0), Actions(0)
+      SceneManager(sceneManager), TriggerPending(false), TriggerTime(0), Actions(0)
 {
 	if (node)
 		setNode(node);
@@ -122,35 +122,14 @@ void CDravelAnimatorOnKeyPress::setNode(scene::ISceneNode* node)
 void CDravelAnimatorOnKeyPress::setSceneHost(IBehaviourSceneHost* host)
 {
 	if (host)
-	{
 		updateRegistration();
-		return;
-	}
-	// The scene is left for good: its registry lets go of this behaviour. The host's
-	// reference is released last, since it may be the final one.
-	IBehaviourSceneHost* old = Registered;
-	Registered = 0;
-	if (old && old == IBehaviourSceneHost::find(SceneManager))
-		old->removeEventReceivingAnimator(this);
+	else
+		Registration.leave(this, SceneManager);
 }
 
 void CDravelAnimatorOnKeyPress::updateRegistration()
 {
-	IBehaviourSceneHost* host = IBehaviourSceneHost::find(SceneManager);
-	// A host that is no longer found is gone, and its registry with it.
-	if (Registered && Registered != host)
-		Registered = 0;
-	if (Node && host && !Registered)
-	{
-		Registered = host;
-		host->addEventReceivingAnimator(this);
-	}
-	else if (!Node && Registered)
-	{
-		Registered = 0;
-		// May release the last reference to this behaviour: nothing of it is used after.
-		host->removeEventReceivingAnimator(this);
-	}
+	Registration.update(this, SceneManager, Node != 0);
 }
 
 bool CDravelAnimatorOnKeyPress::OnEvent(const SEvent& event)
@@ -186,7 +165,7 @@ void CDravelAnimatorOnKeyPress::animateNode(scene::ISceneNode* node, u32)
 {
 	if (node != Node)
 		setNode(node);
-	else if (Node && !Registered)
+	else if (Node && !Registration.isRegistered())
 		updateRegistration();
 	if (!SceneManager || isEditor(SceneManager) || !TriggerPending)
 		return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CInputRegistration.h"
+
 #include "CEventClock.h"
 #include "IDravelAnimationDrawerSupport.h"
 #include "IDravelBehaviour.h"
@@ -65,7 +67,7 @@ public:
 	//! set to nothing.
 	void setNode(irr::scene::ISceneNode* node);
 	irr::scene::ISceneNode* getNode() const { return Node; }
-	bool isRegistered() const { return Registered != 0; }
+	bool isRegistered() const { return Registration.isRegistered(); }
 
 	//! Shares the list (null for none).
 	void setActionList(ITNActionHandler* list);
@@ -92,7 +94,7 @@ private:
 	irr::u32 KeyCode;
 	irr::scene::ISceneNode* Node;
 	irr::scene::ISceneManager* SceneManager;
-	IBehaviourSceneHost* Registered;
+	CInputRegistration Registration;
 	bool TriggerPending;
 	irr::u32 TriggerTime;
 	ITNActionHandler* Actions;

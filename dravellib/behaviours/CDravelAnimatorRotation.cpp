@@ -1,4 +1,5 @@
 #include "CDravelAnimatorRotation.h"
+#include "engine/FiniteVector.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
 
@@ -8,11 +9,6 @@ using namespace irr;
 
 namespace
 {
-bool isFinite(const core::vector3df& v)
-{
-	return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-}
-
 //! Keeps an accumulating angle within one turn, so that a node spinning for hours
 //! keeps the precision of its angle. The orientation does not change.
 f32 withinOneTurn(f32 degrees)
@@ -56,7 +52,7 @@ void CDravelAnimatorRotation::animateNode(scene::ISceneNode* node, u32 timeMs)
 	if (!(std::fabs(rotation.X) < 360.f && std::fabs(rotation.Y) < 360.f &&
 	      std::fabs(rotation.Z) < 360.f))
 	{
-		if (!isFinite(rotation))
+		if (!isFiniteVector(rotation))
 			return;
 		rotation.set(withinOneTurn(rotation.X), withinOneTurn(rotation.Y),
 		             withinOneTurn(rotation.Z));
@@ -82,7 +78,7 @@ void CDravelAnimatorRotation::animateToTarget(scene::ISceneNode* node, u32 timeM
 	core::vector3df euler;
 	between.toEuler(euler);
 	euler *= core::RADTODEG;
-	if (isFinite(euler))
+	if (isFiniteVector(euler))
 		node->setRotation(euler);
 }
 

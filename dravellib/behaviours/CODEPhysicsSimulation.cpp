@@ -1,5 +1,6 @@
 #include "CODEPhysicsSimulation.h"
 #include "CODEBody.h"
+#include "engine/FiniteVector.h"
 
 #include <cfloat>
 #include <cmath>
@@ -19,11 +20,6 @@ const s32 MaxStepsPerSecond = 1000;
 
 //! ODE is set up once for the process while any simulation is alive.
 u32 LiveSimulations = 0;
-
-bool isFinite(const core::vector3df& v)
-{
-	return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-}
 } // namespace
 
 CODEPhysicsSimulation::CODEPhysicsSimulation(IrrlichtDevice* device)
@@ -103,7 +99,7 @@ void CODEPhysicsSimulation::updateWorldGeometry(f32, f32, f32, f32)
 	for (s32 i = 0; i < got && i < count; ++i)
 	{
 		const core::triangle3df& t = triangles[(size_t)i];
-		if (!isFinite(t.pointA) || !isFinite(t.pointB) || !isFinite(t.pointC))
+		if (!isFiniteVector(t.pointA) || !isFiniteVector(t.pointB) || !isFiniteVector(t.pointC))
 			continue;
 		for (const core::vector3df& p : {t.pointA, t.pointB, t.pointC})
 		{
@@ -208,7 +204,7 @@ bool CODEPhysicsSimulation::getCollisionPointWithWorld(const core::vector3df& st
                                                        const core::vector3df& end,
                                                        core::vector3df& outPoint)
 {
-	if (!TriMesh || !isFinite(start) || !isFinite(end))
+	if (!TriMesh || !isFiniteVector(start) || !isFiniteVector(end))
 		return false;
 	core::vector3df direction = end - start;
 	const f32 length = direction.getLength();

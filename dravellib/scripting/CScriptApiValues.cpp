@@ -1,4 +1,5 @@
 #include "CScriptApiValues.h"
+#include "engine/FiniteVector.h"
 
 #include "CSquirrelScriptEngine.h"
 
@@ -9,11 +10,6 @@ namespace irr
 
 namespace
 {
-bool isFinite(const core::vector3df& v)
-{
-	return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-}
-
 //! False when the attribute's current value is one the engine must not be given.
 bool holdsUsableValue(io::IAttributes* attributes, s32 index)
 {
@@ -22,7 +18,7 @@ bool holdsUsableValue(io::IAttributes* attributes, s32 index)
 	case io::EAT_FLOAT:
 		return std::isfinite(attributes->getAttributeAsFloat(index));
 	case io::EAT_VECTOR3D:
-		return isFinite(attributes->getAttributeAsVector3d(index));
+		return isFiniteVector(attributes->getAttributeAsVector3d(index));
 	case io::EAT_COLORF:
 	{
 		const video::SColorf c = attributes->getAttributeAsColorf(index);
@@ -99,7 +95,7 @@ bool CScriptApiValues::setVector(io::IAttributes* attributes, const c8* name,
                                  const core::vector3df& vector)
 {
 	const s32 index = attributes ? attributes->findAttribute(name) : -1;
-	if (index < 0 || !isFinite(vector))
+	if (index < 0 || !isFiniteVector(vector))
 		return false;
 	attributes->setAttribute(index, vector);
 	return true;

@@ -501,3 +501,51 @@ TEST_F(NodeActions, AnimationNeedsASkinnedMesh)
 	action.execute(Current, Smgr);
 	EXPECT_EQ(1, node->getStartFrame());
 }
+
+// Settings read from a document may hold NaN or infinity: a position, rotation or scale
+// computed from them is never given to the node, at once or animated.
+TEST_F(NodeActions, NonFiniteResultsLeaveTheNodeAsItWas)
+{
+	const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+	const f32 inf = std::numeric_limits<f32>::infinity();
+	const core::vector3df position(1.f, 2.f, 3.f), rotation(0.f, 30.f, 0.f), scale(2.f, 2.f, 2.f);
+	for (const core::vector3df& bad :
+	     {core::vector3df(nan, 0.f, 0.f), core::vector3df(0.f, inf, 0.f),
+	      core::vector3df(0.f, 0.f, -inf)})
+	{
+		for (bool animated : {false, true})
+		{
+			Target->removeAnimators();
+			Target->setPosition(position);
+			Target->setRotation(rotation);
+			Target->setScale(scale);
+
+			CTNActionChangeSceneNodePosition move;
+			move.Target.NodeId = 2;
+			move.Mode = 1;
+			move.Vector = bad;
+			move.Animated = animated;
+			move.execute(Current, Smgr);
+
+			CTNActionChangeSceneNodeRotation turn;
+			turn.Target.NodeId = 2;
+			turn.Mode = 0;
+			turn.Rotation = bad;
+			turn.Animated = animated;
+			turn.execute(Current, Smgr);
+
+			CTNActionChangeSceneNodeScale grow;
+			grow.Target.NodeId = 2;
+			grow.Mode = 1;
+			grow.Scale = bad;
+			grow.execute(Current, Smgr);
+
+			animate(Target, 500);
+			animate(Target, 5000);
+			expectNear(position, Target->getPosition(), "position");
+			expectNear(rotation, Target->getRotation(), "rotation");
+			expectNear(scale, Target->getScale(), "scale");
+			EXPECT_TRUE(Target->getAnimators().empty());
+		}
+	}
+}
