@@ -5,57 +5,9 @@
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
 #include "format/DravelNodeTypes.h"
-#include "nodes/CDravel2DOverlayNode.h"
-
-#include <algorithm>
-#include <cmath>
+#include "nodes/CNodePicking.h"
 
 using namespace irr;
-
-namespace
-{
-//! Distance from start to the first collision of the line with the world.
-f32 distanceToWorld(scene::ISceneCollisionManager* collision, scene::ITriangleSelector* world,
-                    const core::line3df& line)
-{
-	if (!collision || !world)
-		return CDravelAnimatorOnClick::NoWorldDistance;
-	core::vector3df point;
-	core::triangle3df triangle;
-	scene::ISceneNode* hit = 0;
-	if (!collision->getCollisionPoint(line, world, point, triangle, hit))
-		return CDravelAnimatorOnClick::NoWorldDistance;
-	return line.start.getDistanceFrom(point);
-}
-
-//! Whether a surface hit at hitDistance lies behind the world's first surface. A node that
-//! is itself part of the world meets its own surface again there; the two intersections
-//! differ by rounding, so the world must be nearer by more than a small relative margin.
-bool isHiddenBehind(f32 hitDistance, f32 worldDistance)
-{
-	const f32 margin = 1e-4f * std::max(1.f, hitDistance);
-	return hitDistance > worldDistance + margin;
-}
-
-//! The selector of a document mesh node, made from its mesh when it has none yet.
-scene::ITriangleSelector* meshSelector(scene::ISceneManager* sceneManager, scene::ISceneNode* node)
-{
-	if (node->getType() != DravelNodeType::Mesh)
-		return 0;
-	if (scene::ITriangleSelector* selector = node->getTriangleSelector())
-		return selector;
-	scene::IMeshSceneNode* meshNode = dynamic_cast<scene::IMeshSceneNode*>(node);
-	scene::IMesh* mesh = meshNode ? meshNode->getMesh() : 0;
-	if (!mesh || !sceneManager)
-		return 0;
-	scene::ITriangleSelector* selector = sceneManager->createTriangleSelector(mesh, node);
-	if (!selector)
-		return 0;
-	node->setTriangleSelector(selector);
-	selector->drop();
-	return selector;
-}
-} // namespace
 
 CDravelAnimatorOnClick::CDravelAnimatorOnClick(scene::ISceneManager* sceneManager,
                                                scene::ISceneNode* node)
@@ -133,85 +85,10 @@ void CDravelAnimatorOnClick::animateNode(scene::ISceneNode* node, u32)
 	if ((u32)(Clock.now() - ClickTime) >= ClickTimeout)
 		return;
 	ClickPending = false;
-	if (node->isVisible() && pickNode(SceneManager, node, ClickPosition, BoundingBoxTestOnly,
-	                                  NoClickWhenOccluded, World))
+	if (node->isVisible() &&
+	    CNodePicking::pickNode(SceneManager, node, ClickPosition, BoundingBoxTestOnly,
+	                           NoClickWhenOccluded, World))
 		CActionListSlot::run(this, Actions, node, SceneManager);
-}
-
-bool CDravelAnimatorOnClick::hitNode(scene::ISceneManager* sceneManager, scene::ISceneNode* node,
-                                     const core::line3df& line, bool boxOnly, bool occluded,
-                                     scene::ITriangleSelector* world, f32& distance)
-{
-	if (!node)
-		return false;
-	core::matrix4 toLocal;
-	if (!node->getAbsoluteTransformation().getInverse(toLocal))
-		return false;
-	core::line3df local(line);
-	toLocal.transformVect(local.start);
-	toLocal.transformVect(local.end);
-	if (!node->getBoundingBox().intersectsWithLine(local))
-		return false;
-
-	scene::ISceneCollisionManager* collision =
-	    sceneManager ? sceneManager->getSceneCollisionManager() : 0;
-	scene::ITriangleSelector* selector =
-	    boxOnly || !collision ? 0 : meshSelector(sceneManager, node);
-	const core::aabbox3df box = node->getTransformedBoundingBox();
-	const core::vector3df centre = box.getCenter();
-
-	if (selector)
-	{
-		core::vector3df point;
-		core::triangle3df triangle;
-		scene::ISceneNode* hit = 0;
-		if (!collision->getCollisionPoint(line, selector, point, triangle, hit))
-			return false;
-		if (!occluded)
-		{
-			distance = line.start.getDistanceFrom(centre);
-			return true;
-		}
-		const f32 hitDistance = line.start.getDistanceFrom(point);
-		if (isHiddenBehind(hitDistance,
-		                   distanceToWorld(collision, world, core::line3df(line.start, point))))
-			return false;
-		distance = hitDistance;
-		return true;
-	}
-
-	if (!occluded)
-	{
-		distance = line.start.getDistanceFrom(centre);
-		return true;
-	}
-	const core::vector3df half = box.getExtent() * 0.5f;
-	const f32 radius = std::max(half.X, std::max(half.Y, half.Z));
-	const f32 nearSide = line.start.getDistanceFrom(centre) - radius * std::sqrt(2.f);
-	if (nearSide > distanceToWorld(collision, world, core::line3df(line.start, centre)))
-		return false;
-	distance = nearSide;
-	return true;
-}
-
-bool CDravelAnimatorOnClick::pickNode(scene::ISceneManager* sceneManager, scene::ISceneNode* node,
-                                      const core::position2di& position, bool boxOnly,
-                                      bool occluded, scene::ITriangleSelector* world)
-{
-	if (!node || !sceneManager)
-		return false;
-	if (node->getType() == DravelNodeType::Overlay2D)
-	{
-		const CDravel2DOverlayNode* overlay = dynamic_cast<const CDravel2DOverlayNode*>(node);
-		return overlay && overlay->getRectangle(false).isPointInside(position);
-	}
-	scene::ISceneCollisionManager* collision = sceneManager->getSceneCollisionManager();
-	scene::ICameraSceneNode* camera = sceneManager->getActiveCamera();
-	if (!collision || !camera)
-		return false;
-	const core::line3df ray = collision->getRayFromScreenCoordinates(position, camera);
-	f32 distance = 0.f;
-	return hitNode(sceneManager, node, ray, boxOnly, occluded, world, distance);
 }
 
 void CDravelAnimatorOnClick::setActionList(ITNActionHandler* list)

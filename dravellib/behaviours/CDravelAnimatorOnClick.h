@@ -27,8 +27,6 @@ public:
 	static const irr::s32 TypeId = 107;
 	//! A click is acted on only by a frame less than this many ms after it.
 	static const irr::u32 ClickTimeout = 1500;
-	//! The distance to the world when nothing of the world lies on the line.
-	static constexpr irr::f32 NoWorldDistance = 999999995904.f;
 
 	//! A behaviour with default settings, for the behaviour factory.
 	static irr::scene::ISceneNodeAnimator* create(irr::scene::ISceneManager* sceneManager,
@@ -77,21 +75,6 @@ public:
 	bool isRegistered() const { return Registration.isRegistered(); }
 	//! The clock clicks are stamped with (the device timer's real time by default).
 	CEventClock& getClock() { return Clock; }
-
-	//! Whether the line from start to end hits the node. A document mesh node is tested
-	//! against its triangles (a selector is made for it when it has none) unless
-	//! boxOnly is set; other nodes against their bounding box. With occluded, a hit
-	//! behind the first collision of the line with world does not count. distance
-	//! receives the distance from start to the hit.
-	static bool hitNode(irr::scene::ISceneManager* sceneManager, irr::scene::ISceneNode* node,
-	                    const irr::core::line3df& line, bool boxOnly, bool occluded,
-	                    irr::scene::ITriangleSelector* world, irr::f32& distance);
-
-	//! Whether the node shows at the screen position: the overlay's rectangle for a 2D
-	//! overlay, otherwise the line through the position from the active camera.
-	static bool pickNode(irr::scene::ISceneManager* sceneManager, irr::scene::ISceneNode* node,
-	                     const irr::core::position2di& position, bool boxOnly, bool occluded,
-	                     irr::scene::ITriangleSelector* world);
 
 protected:
 	//! Registers with the scene's input registry, or leaves it; no-op when already so.

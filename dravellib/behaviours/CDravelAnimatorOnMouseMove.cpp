@@ -3,6 +3,7 @@
 #include "actions/ITNActionHandler.h"
 #include "format/CDravelDeserializer.h"
 #include "format/CDravelSerializer.h"
+#include "nodes/CNodePicking.h"
 
 using namespace irr;
 
@@ -69,8 +70,8 @@ void CDravelAnimatorOnMouseMove::animateNode(scene::ISceneNode* node, u32)
 	if (isEditor(SceneManager))
 		return;
 
-	const bool inside = pickNode(SceneManager, node, Cursor->getPosition(), BoundingBoxTestOnly,
-	                             NoClickWhenOccluded, World);
+	const bool inside = CNodePicking::pickNode(SceneManager, node, Cursor->getPosition(),
+	                                           BoundingBoxTestOnly, NoClickWhenOccluded, World);
 	if (!Checked)
 	{
 		Checked = true;

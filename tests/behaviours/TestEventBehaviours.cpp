@@ -15,6 +15,7 @@
 #include "nodes/CDravel2DOverlayNode.h"
 #include "nodes/CDravelCameraSceneNode.h"
 #include "nodes/CDravelMeshSceneNode.h"
+#include "nodes/CNodePicking.h"
 #include "nodes/NodeTestSupport.h"
 #include "runtime/CBehaviourSceneHost.h"
 #include "runtime/CDravelFactories.h"
@@ -347,10 +348,10 @@ TEST_F(EventBehaviours, ANodeThatIsPartOfTheWorldIsNotOccludedByItsOwnSurface)
 			const core::vector3df through = centre + core::vector3df(i * 0.31f, j * 0.29f, 0.f);
 			const core::line3df line(start, start + (through - start) * 3.f);
 			f32 distance = 0.f;
-			if (!CDravelAnimatorOnClick::hitNode(Smgr, target, line, false, false, 0, distance))
+			if (!CNodePicking::hitNode(Smgr, target, line, false, false, 0, distance))
 				continue;
 			++rays;
-			if (CDravelAnimatorOnClick::hitNode(Smgr, target, line, false, true, world, distance))
+			if (CNodePicking::hitNode(Smgr, target, line, false, true, world, distance))
 				++hits;
 		}
 	}
@@ -389,35 +390,33 @@ TEST_F(EventBehaviours, NodeRayHitTestDistancesAndDegenerateNodes)
 	const core::line3df line(core::vector3df(0, 0, -50), core::vector3df(0, 0, 50));
 	f32 distance = -1.f;
 	// Triangle hit without occlusion: distance to the box centre; with it: to the hit.
-	ASSERT_TRUE(CDravelAnimatorOnClick::hitNode(Smgr, box, line, false, false, 0, distance));
+	ASSERT_TRUE(CNodePicking::hitNode(Smgr, box, line, false, false, 0, distance));
 	EXPECT_NEAR(50.f, distance, 1e-3f);
-	ASSERT_TRUE(CDravelAnimatorOnClick::hitNode(Smgr, box, line, false, true, 0, distance));
+	ASSERT_TRUE(CNodePicking::hitNode(Smgr, box, line, false, true, 0, distance));
 	EXPECT_NEAR(40.f, distance, 1e-3f);
 	// Box test with occlusion: centre distance less the largest half extent times root 2.
-	ASSERT_TRUE(CDravelAnimatorOnClick::hitNode(Smgr, box, line, true, true, 0, distance));
+	ASSERT_TRUE(CNodePicking::hitNode(Smgr, box, line, true, true, 0, distance));
 	EXPECT_NEAR(50.f - 10.f * std::sqrt(2.f), distance, 1e-3f);
-	EXPECT_FALSE(CDravelAnimatorOnClick::hitNode(
+	EXPECT_FALSE(CNodePicking::hitNode(
 	    Smgr, box, core::line3df(core::vector3df(30, 0, -50), core::vector3df(30, 0, 50)), false,
 	    false, 0, distance));
 
 	// A node squashed flat cannot be inverted: never hit, never a crash.
 	box->setScale(core::vector3df(0, 0, 0));
 	box->updateAbsolutePosition();
-	EXPECT_FALSE(CDravelAnimatorOnClick::hitNode(Smgr, box, line, false, true, 0, distance));
+	EXPECT_FALSE(CNodePicking::hitNode(Smgr, box, line, false, true, 0, distance));
 	const f32 nan = std::numeric_limits<f32>::quiet_NaN();
 	box->setScale(core::vector3df(nan, 1, 1));
 	box->updateAbsolutePosition();
-	EXPECT_FALSE(CDravelAnimatorOnClick::hitNode(Smgr, box, line, false, true, 0, distance));
-	EXPECT_FALSE(CDravelAnimatorOnClick::hitNode(Smgr, 0, line, false, true, 0, distance));
-	EXPECT_FALSE(
-	    CDravelAnimatorOnClick::pickNode(0, box, core::position2di(400, 300), false, true, 0));
+	EXPECT_FALSE(CNodePicking::hitNode(Smgr, box, line, false, true, 0, distance));
+	EXPECT_FALSE(CNodePicking::hitNode(Smgr, 0, line, false, true, 0, distance));
+	EXPECT_FALSE(CNodePicking::pickNode(0, box, core::position2di(400, 300), false, true, 0));
 
 	// Without an active camera there is no ray, so nothing is picked.
 	box->setScale(core::vector3df(1, 1, 1));
 	box->updateAbsolutePosition();
 	Smgr->setActiveCamera(0);
-	EXPECT_FALSE(
-	    CDravelAnimatorOnClick::pickNode(Smgr, box, core::position2di(400, 300), false, false, 0));
+	EXPECT_FALSE(CNodePicking::pickNode(Smgr, box, core::position2di(400, 300), false, false, 0));
 }
 
 TEST_F(EventBehaviours, OverlaysArePickedByTheirRectangleEdgesIncluded)
@@ -441,7 +440,7 @@ TEST_F(EventBehaviours, OverlaysArePickedByTheirRectangleEdgesIncluded)
 	    {rect.LowerRightCorner + core::position2di(0, 1), false},
 	};
 	for (const SCase& c : cases)
-		EXPECT_EQ(c.Hit, CDravelAnimatorOnClick::pickNode(Smgr, overlay, c.At, false, true, 0))
+		EXPECT_EQ(c.Hit, CNodePicking::pickNode(Smgr, overlay, c.At, false, true, 0))
 		    << c.At.X << "," << c.At.Y;
 
 	SRunLog log;
