@@ -25,6 +25,11 @@ enum E_DRAVEL_RECORD_TAG : irr::u16
 {
 	EDRT_DOCUMENT = 1,
 	EDRT_SCENE = 2,
+	//! Inside a hotspot's payload: its data record and, nested in that, its click settings.
+	EDRT_HOTSPOT_DATA = 3,
+	EDRT_HOTSPOT_GO_TO_SCENE = 4,
+	EDRT_HOTSPOT_OPEN_WEBSITE = 5,
+	EDRT_HOTSPOT_EXECUTE_SCRIPT = 6,
 	EDRT_NODE_TREE = 8,
 	EDRT_NODE_RECORD = 9,
 	EDRT_NODE_PAYLOAD = 10,
