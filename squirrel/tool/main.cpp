@@ -1,6 +1,8 @@
 // tenvara-sq: runs a script file with the standard libraries, or reads
 // statements interactively when no file is given. The arguments after the file are the
-// script's varargs and the global array ARGS.
+// script's varargs and the global array ARGS. "--help" and "--version" as the first
+// argument print the usage or the version; "--" before the file lets a file whose name
+// begins with "-" be run.
 //
 // `print` writes its text and a newline to standard output. Compile and
 // run-time error reports go to standard error; a failing script makes the
@@ -18,8 +20,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifndef TENVARA_VERSION
+#define TENVARA_VERSION "unknown"
+#endif
+
 namespace
 {
+
+const char Usage[] =
+    "Usage: tenvara-sq [FILE [ARGUMENT...]]\n"
+    "Runs the script FILE with the standard libraries; the arguments are its varargs and\n"
+    "the global array ARGS. Without FILE, reads statements from standard input.\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "  --          the next argument is FILE, even when it begins with \"-\"\n";
 
 bool g_reportingError = false;
 TsqCompileErrorFn g_stdCompileHandler = nullptr;
@@ -242,10 +256,37 @@ int interactive(TsqVM* v)
 	}
 }
 
+// "--help" and "--version" in place of the file: true when one of them was answered.
+bool answerInformationRequest(int argc, char** argv)
+{
+	if (argc < 2)
+		return false;
+	if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)
+	{
+		fputs(Usage, stdout);
+		return true;
+	}
+	if (strcmp(argv[1], "--version") == 0)
+	{
+		fputs("tenvara-sq " TENVARA_VERSION "\n", stdout);
+		return true;
+	}
+	return false;
+}
+
 } // namespace
 
 int run(int argc, char** argv)
 {
+	if (answerInformationRequest(argc, argv))
+		return 0;
+	// "--" only marks where the file name comes: the rest shifts down by one.
+	if (argc >= 2 && strcmp(argv[1], "--") == 0)
+	{
+		argv[1] = argv[0];
+		++argv;
+		--argc;
+	}
 	TsqVM* v = tsq_open(1024);
 	tsq_set_print_func(v, printFunc);
 	tsqstd_register_all(v);
