@@ -6,6 +6,7 @@
 #include "CDravelAnimatorFlyCircle.h"
 #include "CDravelAnimatorFlyStraight.h"
 #include "CDravelAnimatorFollowPath.h"
+#include "CDravelAnimatorGameAI.h"
 #include "CDravelAnimatorOnClick.h"
 #include "CDravelAnimatorOnCollide.h"
 #include "CDravelAnimatorOnKeyPress.h"
@@ -51,6 +52,7 @@ const SBehaviourClass BehaviourClasses[] = {
     {CDravelAnimatorOnMouseMove::TypeId, "onMouseMove", CDravelAnimatorOnMouseMove::create},
     {CDravelAnimatorTimer::TypeId, "timer", CDravelAnimatorTimer::create},
     {CDravelAnimatorOnKeyPress::TypeId, "onKeyPress", CDravelAnimatorOnKeyPress::create},
+    {CDravelAnimatorGameAI::TypeId, "gameAI", CDravelAnimatorGameAI::create},
     {0, 0, 0},
 };
 
