@@ -126,6 +126,22 @@ void CDravelPanoramaScene::findCubeNode()
 		setCubeNode(SceneManager->getSceneNodeFromType(DravelNodeType::Mesh));
 }
 
+void CDravelPanoramaScene::findHotspots()
+{
+	// The search finds every hotspot of the tree, also those a second tree record
+	// would add beside the first.
+	Hotspots.clear();
+	if (!SceneManager)
+		return;
+	core::array<scene::ISceneNode*> found;
+	SceneManager->getSceneNodesFromType(DravelNodeType::Hotspot, found);
+	for (u32 i = 0; i < found.size(); ++i)
+	{
+		if (CDravelHotspotNode* hotspot = dynamic_cast<CDravelHotspotNode*>(found[i]))
+			Hotspots.push_back(CRef<CDravelHotspotNode>(hotspot));
+	}
+}
+
 void CDravelPanoramaScene::writePayload(CDravelSerializer* writer)
 {
 	writeNameRecord(writer);
@@ -166,6 +182,7 @@ void CDravelPanoramaScene::readPayload(CDravelDeserializer* reader, bool importO
 			{
 				reader->readNodeTree(SceneManager->getRootSceneNode(), SceneManager);
 				findCubeNode();
+				findHotspots();
 			}
 			else
 				reader->skipToRecordEnd();

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "CDravelScene.h"
+#include "engine/CRef.h"
+#include "nodes/CDravelHotspotNode.h"
+
+#include <vector>
 
 //! A view from inside a textured cube. The scene keeps what its record holds (name,
-//! stored values, panorama texture, node tree) and finds its cube node after reading
-//! the tree; hotspots arrive with the hotspot node.
+//! stored values, panorama texture, node tree) and finds its cube node and its hotspots
+//! after reading the tree. Both lists are made once: nodes added or removed later are
+//! not reflected, and the hotspots found stay alive as long as the scene.
 class CDravelPanoramaScene : public CDravelScene
 {
 public:
@@ -22,6 +27,9 @@ public:
 
 	//! The first mesh node of the scene, found after its node tree was read; may be null.
 	irr::scene::ISceneNode* getCubeNode() const { return CubeNode; }
+	//! Every hotspot node of the scene in the order of the search by type, found after
+	//! its node tree was read.
+	const std::vector<CRef<CDravelHotspotNode>>& getHotspots() const { return Hotspots; }
 	irr::video::ITexture* getPanoramaTexture() const { return PanoramaTexture; }
 	void setPanoramaTexture(irr::video::ITexture* texture);
 
@@ -35,8 +43,10 @@ public:
 
 private:
 	void findCubeNode();
+	void findHotspots();
 	void setCubeNode(irr::scene::ISceneNode* node);
 
 	irr::scene::ISceneNode* CubeNode;
 	irr::video::ITexture* PanoramaTexture;
+	std::vector<CRef<CDravelHotspotNode>> Hotspots;
 };

@@ -5,6 +5,7 @@
 #include "CDravelBillboardSceneNode.h"
 #include "CDravelCameraSceneNode.h"
 #include "CDravelDummyTransformationSceneNode.h"
+#include "CDravelHotspotNode.h"
 #include "CDravelLightSceneNode.h"
 #include "CDravelMeshSceneNode.h"
 #include "CDravelPathSceneNode.h"
@@ -115,6 +116,15 @@ scene::ISceneNode* createSound(CDravelDeserializer* reader, scene::ISceneNode* p
 	                                   reader ? reader->getSoundEngine() : 0);
 }
 
+scene::ISceneNode* createHotspot(CDravelDeserializer* reader, scene::ISceneNode* parent,
+                                 scene::ISceneManager* sceneManager, s32 id,
+                                 const core::vector3df& position)
+{
+	return new CDravelHotspotNode(reader ? reader->getEditorHook() : 0, parent, sceneManager, id,
+	                              sceneManager ? sceneManager->getSceneCollisionManager() : 0,
+	                              position);
+}
+
 const SNodeClass NodeClasses[] = {
     {DravelNodeType::Mesh, CDravelNodeFactory::EPU_CONSTRUCTOR, createMesh},
     {DravelNodeType::SkyBox, CDravelNodeFactory::EPU_NEVER, createSkyBox},
@@ -126,7 +136,7 @@ const SNodeClass NodeClasses[] = {
     {DravelNodeType::Path, CDravelNodeFactory::EPU_CONSTRUCTOR, createPath},
     {DravelNodeType::Overlay2D, CDravelNodeFactory::EPU_CONSTRUCTOR, createOverlay},
     {DravelNodeType::Sound3D, CDravelNodeFactory::EPU_SET_POSITION, createSound},
-    {DravelNodeType::Hotspot, CDravelNodeFactory::EPU_CONSTRUCTOR, 0},
+    {DravelNodeType::Hotspot, CDravelNodeFactory::EPU_CONSTRUCTOR, createHotspot},
 };
 
 const SNodeClass* findClass(u32 typeCode)

@@ -1,5 +1,6 @@
 #include "CNodePicking.h"
 #include "CDravel2DOverlayNode.h"
+#include "CDravelHotspotNode.h"
 #include "format/DravelNodeTypes.h"
 
 #include <algorithm>
@@ -49,6 +50,21 @@ scene::ITriangleSelector* meshSelector(scene::ISceneManager* sceneManager, scene
 	node->setTriangleSelector(selector);
 	selector->drop();
 	return selector;
+}
+
+//! Whether the position lies in the rectangle from the hotspot's screen position to that
+//! position plus the hotspot's size, edges included. A hotspot off the screen takes no
+//! clicks; one without an image does.
+bool isOnHotspot(const CDravelHotspotNode* hotspot, const core::position2di& position)
+{
+	const core::position2di corner = hotspot->getScreenPosition();
+	if (corner == CDravelHotspotNode::OffScreen)
+		return false;
+	// Worked out in 64 bits: the size comes from the document unchecked.
+	const core::dimension2di size = hotspot->getSize();
+	const s64 x = position.X, y = position.Y;
+	return x >= corner.X && y >= corner.Y && x <= (s64)corner.X + size.Width &&
+	       y <= (s64)corner.Y + size.Height;
 }
 } // namespace
 
@@ -114,6 +130,11 @@ bool CNodePicking::pickNode(scene::ISceneManager* sceneManager, scene::ISceneNod
 {
 	if (!node || !sceneManager)
 		return false;
+	if (node->getType() == DravelNodeType::Hotspot)
+	{
+		const CDravelHotspotNode* hotspot = dynamic_cast<const CDravelHotspotNode*>(node);
+		return hotspot && isOnHotspot(hotspot, position);
+	}
 	if (node->getType() == DravelNodeType::Overlay2D)
 	{
 		const CDravel2DOverlayNode* overlay = dynamic_cast<const CDravel2DOverlayNode*>(node);

@@ -19,8 +19,9 @@ public:
 	                    const irr::core::line3df& line, bool boxOnly, bool occluded,
 	                    irr::scene::ITriangleSelector* world, irr::f32& distance);
 
-	//! Whether the node shows at the screen position: the overlay's rectangle for a 2D
-	//! overlay, otherwise the line through the position from the active camera.
+	//! Whether the node shows at the screen position: for a hotspot the rectangle from its
+	//! screen position to that position plus its size, for a 2D overlay the overlay's
+	//! rectangle, otherwise the line through the position from the active camera.
 	static bool pickNode(irr::scene::ISceneManager* sceneManager, irr::scene::ISceneNode* node,
 	                     const irr::core::position2di& position, bool boxOnly, bool occluded,
 	                     irr::scene::ITriangleSelector* world);
