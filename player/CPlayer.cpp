@@ -1,8 +1,10 @@
 #include "CPlayer.h"
 
 #include "CDiskReadFile.h"
+#include "CDocumentFile.h"
 #include "CPlayerPlatform.h"
 #include "CPlayerWindow.h"
+#include "CWindowFailure.h"
 #include "CXErrorTrap.h"
 #include "behaviours/CBehaviourSceneRules.h"
 #include "document/CDravel3DScene.h"
@@ -19,6 +21,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,16 +114,17 @@ const wchar_t* describeLoadResult(s32 result)
 }
 } // namespace
 
-CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatform* platform)
+CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatform* platform,
+                 const CDocumentFile* documentFile)
     : Platform(platform), OwnPlatform(0), Document(0), DebugConsole(0), CloseOnEscape(false),
       Debug(debug), Windowed(windowed), InFrameCallback(false), PendingCamera(0), PlayerWindow(0),
-      FrameDrawn(false)
+      FrameDrawn(false), PlaysDocumentFile(false)
 {
 	Instance = this;
 	if (!Platform)
 		Platform = OwnPlatform = new CPlayerPlatform();
 
-	readTrailer();
+	readTrailer(documentFile);
 	if (CPlayerTrailer::hasMagic(Trailer) &&
 	    CPlayerTrailer::getDriverType(Trailer) == video::EDT_NULL)
 	{
@@ -136,7 +140,10 @@ CPlayer::CPlayer(bool debug, bool windowed, const c8* scriptFile, IPlayerPlatfor
 	// Errors the X server reports must not end the process: the player handles them.
 	CXErrorTrap::install();
 	if (!createDeviceWithFallback())
+	{
+		reportNoWindow();
 		return;
+	}
 	PlayerWindow = new CPlayerWindow(Device.get(), core::stringc(program_invocation_short_name));
 	// Nodes and behaviours of the document are built by the factories registered here;
 	// the scene managers the document creates share them.
@@ -203,29 +210,29 @@ CPlayer::~CPlayer()
 
 // --- start-up ---------------------------------------------------------------------------
 
-void CPlayer::readTrailer()
+void CPlayer::readTrailer(const CDocumentFile* documentFile)
 {
-	CPlayerTrailer::setDefaults(Trailer);
-	Trailer.Magic = 0;
-	Trailer.Reserved1 = 0;
-
 	const core::stringc path = Platform->getExecutablePath();
-	if (path.empty())
+	if (!path.empty())
+		ExecutableFile = CRef<io::IReadFile>::adopt(CDiskReadFile::open(path));
+	if (CDocumentFile::readTrailer(ExecutableFile.get(), Trailer))
 		return;
-	ExecutableFile = CRef<io::IReadFile>::adopt(CDiskReadFile::open(path));
-	if (!ExecutableFile)
+	if (!documentFile || !documentFile->getFile())
 		return;
+	// A player without a document of its own reads the named file as it would read
+	// itself: the file takes the executable's place, its trailer the executable's.
+	ExecutableFile.reset(documentFile->getFile());
+	Trailer = documentFile->getTrailer();
+	PlaysDocumentFile = true;
+}
 
-	u8 bytes[CPlayerTrailer::ByteSize];
-	const long size = ExecutableFile->getSize();
-	if (size < (long)CPlayerTrailer::ByteSize ||
-	    !ExecutableFile->seek(size - CPlayerTrailer::ByteSize) ||
-	    ExecutableFile->read(bytes, CPlayerTrailer::ByteSize) != (s32)CPlayerTrailer::ByteSize)
-		return;
-
-	Trailer = CPlayerTrailer::decode(bytes);
-	if (!CPlayerTrailer::hasMagic(Trailer))
-		CPlayerTrailer::setDefaults(Trailer);
+void CPlayer::reportNoWindow() const
+{
+	// One line for the person who started the player: why no window could be opened
+	// and what to try. The exit status stays 0.
+	const core::stringc line = CWindowFailure::describe(
+	    getenv("DISPLAY"), CPlayerTrailer::getDriverType(Trailer), PlaysDocumentFile);
+	fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
 }
 
 SIrrlichtCreationParameters CPlayer::makeCreationParameters() const

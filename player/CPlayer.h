@@ -12,6 +12,7 @@
 #include "services/StagehandServices.h"
 #include "sound/ISoundEngine.h"
 
+class CDocumentFile;
 class CDravelDocument;
 class CDravelScene;
 class CPlayerWindow;
@@ -64,8 +65,11 @@ public:
 	static const irr::u32 FrameInterval = 16;
 
 	//! Starts the whole player. scriptFile (may be null) replaces the document's script.
-	//! platform (may be null for the real one) must outlive the player.
-	CPlayer(bool debug, bool windowed, const irr::c8* scriptFile, IPlayerPlatform* platform = 0);
+	//! platform (may be null for the real one) must outlive the player. documentFile
+	//! (may be null) is played when the executable carries no document of its own: its
+	//! trailer takes the place of the executable's.
+	CPlayer(bool debug, bool windowed, const irr::c8* scriptFile, IPlayerPlatform* platform = 0,
+	        const CDocumentFile* documentFile = 0);
 	~CPlayer() override;
 
 	//! The frame loop; returns when the device stops running.
@@ -144,7 +148,8 @@ private:
 	typedef CSceneStarter::SInitializedSceneData SInitializedSceneData;
 
 	// start-up
-	void readTrailer();
+	void readTrailer(const CDocumentFile* documentFile);
+	void reportNoWindow() const;
 	bool createDeviceWithFallback();
 	irr::IrrlichtDevice* attemptDevice();
 	irr::SIrrlichtCreationParameters makeCreationParameters() const;
@@ -195,4 +200,6 @@ private:
 	irr::core::stringw WindowCaption;
 	CPlayerWindow* PlayerWindow;
 	bool FrameDrawn;
+	//! The document comes from a file named on the command line, not the executable.
+	bool PlaysDocumentFile;
 };

@@ -1,6 +1,9 @@
 #include "CCommandLine.h"
+#include "CDocumentFile.h"
 #include "CPlayer.h"
+#include "CPlayerPlatform.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -8,6 +11,36 @@
 
 namespace
 {
+//! Exit status of a command line the player cannot follow (a bad window option).
+const int UsageStatus = 2;
+//! Exit status of a document file that cannot be read or holds no document.
+const int DocumentFileStatus = 1;
+
+//! Opens the document file named on the command line, when the player has no document
+//! of its own to play instead. Returns the exit status to end with, or -1 to play.
+int openDocumentFile(const CCommandLine& commandLine, IPlayerPlatform& platform,
+                     CDocumentFile& documentFile)
+{
+	if (commandLine.getDocumentPath().empty())
+		return -1;
+	// A published player plays its own document and ignores the rest, as it always has.
+	if (CDocumentFile::carriesDocument(platform.getExecutablePath()))
+		return -1;
+	if (!commandLine.getDocumentError().empty())
+	{
+		fprintf(stderr, "%s: %s (see --help)\n", program_invocation_short_name,
+		        commandLine.getDocumentError().c_str());
+		return UsageStatus;
+	}
+	irr::core::stringc error;
+	if (!documentFile.open(commandLine.getDocumentPath(), commandLine.getOverrides(), error))
+	{
+		fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
+		return DocumentFileStatus;
+	}
+	return -1;
+}
+
 int play(int argc, char** argv)
 {
 	CCommandLine commandLine;
@@ -24,8 +57,14 @@ int play(int argc, char** argv)
 		break;
 	}
 
-	CPlayer* player =
-	    new CPlayer(commandLine.isDebug(), commandLine.isWindowed(), commandLine.getScriptFile());
+	CPlayerPlatform platform;
+	CDocumentFile documentFile;
+	const int status = openDocumentFile(commandLine, platform, documentFile);
+	if (status >= 0)
+		return status;
+
+	CPlayer* player = new CPlayer(commandLine.isDebug(), commandLine.isWindowed(),
+	                              commandLine.getScriptFile(), &platform, &documentFile);
 	player->run();
 	delete player;
 	return 0;
