@@ -226,7 +226,7 @@ void CDravelAnimatorGameAI::animateNode(scene::ISceneNode* node, u32 timeMs)
 	CRef<scene::ISceneNodeAnimator> keep(this);
 	if (node != Node)
 		setNode(node, timeMs);
-	const u32 dt = core::min_(timeMs - LastTime, DefaultDuration);
+	const u32 dt = core::min_(timeMs - LastTime, (u32)DefaultDuration);
 	LastTime = timeMs;
 	const core::vector3df pos = node->getAbsolutePosition();
 	switch (State)
@@ -249,15 +249,14 @@ void CDravelAnimatorGameAI::animateIdle(const core::vector3df& pos, u32 timeMs)
 {
 	if (Mode != ModeStandStill && Mode != ModePatrol)
 		return;
-	CDravelAnimatorGameAI* enemy = searchEnemy(pos, timeMs);
-	if (!enemy)
+	// Nodes live until the frame ends even when a list deletes them; characters may not.
+	scene::ISceneNode* enemyNode = searchEnemy(pos, timeMs);
+	if (!enemyNode)
 	{
 		if (Mode == ModePatrol)
 			startPatrol(pos, timeMs);
 		return;
 	}
-	// Nodes live until the frame ends even when a list deletes them; characters may not.
-	scene::ISceneNode* enemyNode = enemy->getNode();
 	const f32 range = getAttackRange();
 	if (!Activated)
 	{
@@ -365,7 +364,7 @@ void CDravelAnimatorGameAI::animateAttacking(const core::vector3df& pos, u32 dt,
 
 // --- enemies -------------------------------------------------------------------------------
 
-CDravelAnimatorGameAI* CDravelAnimatorGameAI::findEnemyNow(const core::vector3df& pos, u32 timeMs)
+scene::ISceneNode* CDravelAnimatorGameAI::findEnemyNow(const core::vector3df& pos, u32 timeMs)
 {
 	if (!(ActivationRadius > 0.f) || !Node || AttacksActorsWithTags.empty() || !SceneManager ||
 	    !Index)
@@ -373,13 +372,13 @@ CDravelAnimatorGameAI* CDravelAnimatorGameAI::findEnemyNow(const core::vector3df
 	return Index->findNearest(this, pos, ActivationRadius, timeMs);
 }
 
-CDravelAnimatorGameAI* CDravelAnimatorGameAI::searchEnemy(const core::vector3df& pos, u32 timeMs)
+scene::ISceneNode* CDravelAnimatorGameAI::searchEnemy(const core::vector3df& pos, u32 timeMs)
 {
 	if (!(ActivationRadius > 0.f) || !Node || AttacksActorsWithTags.empty() || !SceneManager)
 		return 0;
 	if (HasNextSearch && (s32)(timeMs - NextSearchTime) < 0)
 		return 0;
-	CDravelAnimatorGameAI* enemy = findEnemyNow(pos, timeMs);
+	scene::ISceneNode* enemy = findEnemyNow(pos, timeMs);
 	HasNextSearch = true;
 	NextSearchTime = timeMs + SearchDelay + draw();
 	return enemy;

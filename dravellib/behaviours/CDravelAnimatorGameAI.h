@@ -154,10 +154,11 @@ public:
 	//! The range within which an enemy is attacked rather than approached.
 	irr::f32 getAttackRange() const;
 
-	//! The enemy the character would pick at pos now, ignoring the search delay: the
-	//! nearest living character closer than the activation radius whose tags contain the
-	//! text this one attacks. Null when the character is peaceful or has no node.
-	CDravelAnimatorGameAI* findEnemyNow(const irr::core::vector3df& pos, irr::u32 timeMs);
+	//! The node of the enemy the character would pick at pos now, ignoring the search
+	//! delay: the nearest living character closer than the activation radius whose tags
+	//! contain the text this one attacks. Null when the character is peaceful or has no
+	//! node.
+	irr::scene::ISceneNode* findEnemyNow(const irr::core::vector3df& pos, irr::u32 timeMs);
 
 	//! The distance that counts as arrived: the diagonal of the node's box in X-Z.
 	irr::f32 getNodeSize() const;
@@ -180,7 +181,7 @@ private:
 	void goIdle() { State = StateIdle; }
 
 	//! The enemy search with its delay between searches.
-	CDravelAnimatorGameAI* searchEnemy(const irr::core::vector3df& pos, irr::u32 timeMs);
+	irr::scene::ISceneNode* searchEnemy(const irr::core::vector3df& pos, irr::u32 timeMs);
 	bool hasLineOfSight(irr::scene::ISceneNode* other) const;
 	//! Moves the node's relative position by step and tells the index where it is now.
 	void moveNode(const irr::core::vector3df& step);

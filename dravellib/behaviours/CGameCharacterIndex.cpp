@@ -98,13 +98,13 @@ CGameCharacterIndex::~CGameCharacterIndex()
 		indices.erase(found);
 }
 
-CDravelAnimatorGameAI* CGameCharacterIndex::findByTreeWalk(scene::ISceneManager* sceneManager,
-                                                           const CDravelAnimatorGameAI* seeker,
-                                                           const core::vector3df& pos, f32 radius)
+scene::ISceneNode* CGameCharacterIndex::findByTreeWalk(scene::ISceneManager* sceneManager,
+                                                       const CDravelAnimatorGameAI* seeker,
+                                                       const core::vector3df& pos, f32 radius)
 {
 	if (!sceneManager || !seeker)
 		return 0;
-	CDravelAnimatorGameAI* best = 0;
+	scene::ISceneNode* best = 0;
 	f32 bestDistance = radius;
 	walkVisibleTree(sceneManager->getRootSceneNode(),
 	                [&](scene::ISceneNode* node)
@@ -116,7 +116,7 @@ CDravelAnimatorGameAI* CGameCharacterIndex::findByTreeWalk(scene::ISceneManager*
 		                if (distance < bestDistance)
 		                {
 			                bestDistance = distance;
-			                best = candidate;
+			                best = node;
 		                }
 	                });
 	return best;
@@ -274,9 +274,9 @@ void CGameCharacterIndex::consider(const SEntry& entry, const CDravelAnimatorGam
 	}
 }
 
-CDravelAnimatorGameAI* CGameCharacterIndex::findNearest(const CDravelAnimatorGameAI* seeker,
-                                                        const core::vector3df& pos, f32 radius,
-                                                        u32 timeMs)
+scene::ISceneNode* CGameCharacterIndex::findNearest(const CDravelAnimatorGameAI* seeker,
+                                                    const core::vector3df& pos, f32 radius,
+                                                    u32 timeMs)
 {
 	if (!seeker || !SceneManager || !isFiniteVector(pos) || !(radius > 0.f))
 		return 0;
@@ -310,5 +310,5 @@ CDravelAnimatorGameAI* CGameCharacterIndex::findNearest(const CDravelAnimatorGam
 			}
 		}
 	}
-	return bestEntry ? bestEntry->Character : 0;
+	return bestEntry ? bestEntry->Node : 0;
 }

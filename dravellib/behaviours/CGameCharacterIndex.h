@@ -31,16 +31,16 @@ public:
 
 	~CGameCharacterIndex() override;
 
-	//! The enemy of seeker at pos: the nearest character strictly closer than radius that
-	//! is not seeker, is alive and carries the tags seeker attacks.
-	CDravelAnimatorGameAI* findNearest(const CDravelAnimatorGameAI* seeker,
-	                                   const irr::core::vector3df& pos, irr::f32 radius,
-	                                   irr::u32 timeMs);
+	//! The node of seeker's enemy at pos: the nearest character strictly closer than radius
+	//! that is not seeker, is alive and carries the tags seeker attacks.
+	irr::scene::ISceneNode* findNearest(const CDravelAnimatorGameAI* seeker,
+	                                    const irr::core::vector3df& pos, irr::f32 radius,
+	                                    irr::u32 timeMs);
 
 	//! The same answer from a walk of the whole visible tree of the scene manager.
-	static CDravelAnimatorGameAI* findByTreeWalk(irr::scene::ISceneManager* sceneManager,
-	                                             const CDravelAnimatorGameAI* seeker,
-	                                             const irr::core::vector3df& pos, irr::f32 radius);
+	static irr::scene::ISceneNode* findByTreeWalk(irr::scene::ISceneManager* sceneManager,
+	                                              const CDravelAnimatorGameAI* seeker,
+	                                              const irr::core::vector3df& pos, irr::f32 radius);
 
 	//! A character has moved its node within the frame; it is found at position from now on.
 	void notePosition(const CDravelAnimatorGameAI* character, const irr::core::vector3df& position);
