@@ -128,6 +128,43 @@ sound::ISound* CDravel3DSoundSceneNode::startSound(bool looped, const core::vect
 	return started;
 }
 
+bool CDravel3DSoundSceneNode::isPlacementUnchanged() const
+{
+	// Exact comparisons: any change, however small, is passed on.
+	const auto same = [](const core::vector3df& a, const core::vector3df& b)
+	{ return a.X == b.X && a.Y == b.Y && a.Z == b.Z; };
+	if (!Placement.Known || Placement.Parent != Parent ||
+	    !same(Placement.Translation, RelativeTranslation) ||
+	    !same(Placement.Rotation, RelativeRotation) || !same(Placement.Scale, RelativeScale))
+		return false;
+	if (!Parent)
+		return true;
+	const f32* now = Parent->getAbsoluteTransformation().pointer();
+	const f32* then = Placement.ParentTransformation.pointer();
+	for (u32 i = 0; i < 16; ++i)
+	{
+		if (now[i] != then[i])
+			return false;
+	}
+	return true;
+}
+
+void CDravel3DSoundSceneNode::updateAbsolutePosition()
+{
+	// Most sound nodes stand still: comparing what the transformation comes from is
+	// cheaper than building the rotation and multiplying by the parent's every frame.
+	if (isPlacementUnchanged())
+		return;
+	ISceneNode::updateAbsolutePosition();
+	Placement.Known = true;
+	Placement.Parent = Parent;
+	if (Parent)
+		Placement.ParentTransformation = Parent->getAbsoluteTransformation();
+	Placement.Translation = RelativeTranslation;
+	Placement.Rotation = RelativeRotation;
+	Placement.Scale = RelativeScale;
+}
+
 void CDravel3DSoundSceneNode::OnAnimate(u32 timeMs)
 {
 	ISceneNode::OnAnimate(timeMs);

@@ -66,6 +66,9 @@ public:
 	irr::sound::ISound* getCurrentSound() const { return CurrentSound; }
 	irr::sound::ISoundEngine* getSoundEngine() const { return SoundEngine; }
 
+	//! Works out the world transformation again only when the node's own placement or its
+	//! parent's world transformation changed since the last time.
+	void updateAbsolutePosition() override;
 	void OnRegisterSceneNode() override;
 	void OnAnimate(irr::u32 timeMs) override;
 	void render() override;
@@ -87,6 +90,18 @@ private:
 	irr::sound::ISound* startSound(bool looped, const irr::core::vector3df& position,
 	                               bool distancesFor2D);
 	void releaseSound();
+	bool isPlacementUnchanged() const;
+
+	//! What the world transformation was last worked out from.
+	struct SPlacement
+	{
+		bool Known = false;
+		const irr::scene::ISceneNode* Parent = 0;
+		irr::core::matrix4 ParentTransformation;
+		irr::core::vector3df Translation;
+		irr::core::vector3df Rotation;
+		irr::core::vector3df Scale;
+	};
 
 	irr::sound::ISoundEngine* SoundEngine;
 	irr::sound::ISound* CurrentSound;
@@ -102,4 +117,5 @@ private:
 	irr::u32 NextPlayTime;
 	irr::s32 PlayCount;
 	irr::core::aabbox3d<irr::f32> Box;
+	SPlacement Placement;
 };

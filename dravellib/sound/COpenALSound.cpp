@@ -72,8 +72,8 @@ bool COpenALSound::start(const core::vector3df& position, bool startPaused, u32 
 	{
 		alSourcei(Voice, AL_SOURCE_RELATIVE, AL_FALSE);
 		alSourcef(Voice, AL_ROLLOFF_FACTOR, 1.f);
-		const core::vector3df p = isFinite(position) ? position : core::vector3df();
-		alSource3f(Voice, AL_POSITION, p.X, p.Y, toListenerSpace(p.Z));
+		Position = isFinite(position) ? position : core::vector3df();
+		alSource3f(Voice, AL_POSITION, Position.X, Position.Y, toListenerSpace(Position.Z));
 	}
 	else
 	{
@@ -242,8 +242,9 @@ void COpenALSound::setMaxDistance(f32 distance)
 
 void COpenALSound::setPosition(const core::vector3df& position)
 {
-	if (!Is3D || !Voice || !isFinite(position))
+	if (!Is3D || !Voice || !isFinite(position) || position == Position)
 		return;
+	Position = position;
 	Device->makeCurrent();
 	alSource3f(Voice, AL_POSITION, position.X, position.Y, toListenerSpace(position.Z));
 }

@@ -63,6 +63,9 @@ private:
 	f32 Volume;
 	f32 MinDistance;
 	f32 MaxDistance;
+	//! Where the voice was last placed: placing it there again is not passed on, since
+	//! every change of a playing voice costs the mixer an update of its own.
+	core::vector3df Position;
 
 	std::unique_ptr<CSoundDecoder> Decoder;
 	bool DecoderEnded;
