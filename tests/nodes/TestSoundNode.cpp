@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -213,6 +214,54 @@ TEST_F(SoundNode, CloneCopiesSettingsButNoSound)
 
 // Without a sound engine nothing can be started: looping and once nodes with a file give
 // up at once; empty names and random mode keep their mode.
+// The node keeps its world transformation until its placement or its parent's changes:
+// every such change, however small, still reaches the absolute position.
+TEST_F(SoundNode, WorldPositionFollowsEveryMoveOfTheNodeAndItsParents)
+{
+	scene::ISceneNode* parent = Device.smgr()->addEmptySceneNode(root());
+	scene::ISceneNode* other = Device.smgr()->addEmptySceneNode(root());
+	other->setPosition(core::vector3df(0.f, 100.f, 0.f));
+	CDravel3DSoundSceneNode* node = new CDravel3DSoundSceneNode(parent, Device.smgr(), 7, 0);
+	node->drop();
+	node->setPosition(core::vector3df(1.f, 0.f, 0.f));
+	const auto frame = [&]
+	{
+		root()->OnAnimate(0);
+		return node->getAbsolutePosition();
+	};
+	const struct
+	{
+		const char* Change;
+		std::function<void()> Apply;
+		core::vector3df Expected;
+	} steps[] = {
+	    {"first frame", [] {}, core::vector3df(1.f, 0.f, 0.f)},
+	    {"parent moved", [&] { parent->setPosition(core::vector3df(0.f, 0.f, 10.f)); },
+	     core::vector3df(1.f, 0.f, 10.f)},
+	    {"parent turned", [&] { parent->setRotation(core::vector3df(0.f, 90.f, 0.f)); },
+	     core::vector3df(0.f, 0.f, 9.f)},
+	    {"node scaled and moved a hair",
+	     [&]
+	     {
+		     parent->setRotation(core::vector3df());
+		     node->setScale(core::vector3df(2.f));
+		     node->setPosition(core::vector3df(1.f + 1e-6f, 0.f, 0.f));
+	     },
+	     core::vector3df(1.f + 1e-6f, 0.f, 10.f)},
+	    {"node moved to another parent", [&] { node->setParent(other); },
+	     core::vector3df(1.f + 1e-6f, 100.f, 0.f)},
+	};
+	for (const auto& step : steps)
+	{
+		step.Apply();
+		const core::vector3df at = frame();
+		EXPECT_NEAR(step.Expected.X, at.X, 1e-4f) << step.Change;
+		EXPECT_NEAR(step.Expected.Y, at.Y, 1e-4f) << step.Change;
+		EXPECT_NEAR(step.Expected.Z, at.Z, 1e-4f) << step.Change;
+	}
+	EXPECT_NE(1.f, node->getAbsolutePosition().X) << "a change of a millionth was lost";
+}
+
 TEST_F(SoundNode, PlayModesWithoutSoundEngine)
 {
 	struct SCase
