@@ -249,12 +249,12 @@ void CSoundDocument::addTreeAndBird(scene::ISceneManager* smgr)
 	const video::SColor feathers(255, 240, 200, 40);
 	const video::SColor wings(255, 90, 70, 40);
 	scene::SMesh* bird = combine({
-	    createShaded(smgr, make->createSphereMesh(0.4f, 10, 8), feathers),
-	    createShaded(smgr, make->createSphereMesh(0.25f, 8, 6), feathers,
-	                 core::vector3df(0.f, 0.15f, 0.45f)),
-	    createShaded(smgr, make->createCubeMesh(core::vector3df(1.8f, 0.08f, 0.4f)), wings),
+	    createShaded(smgr, make->createSphereMesh(0.8f, 10, 8), feathers),
+	    createShaded(smgr, make->createSphereMesh(0.5f, 8, 6), feathers,
+	                 core::vector3df(0.f, 0.3f, 0.9f)),
+	    createShaded(smgr, make->createCubeMesh(core::vector3df(3.6f, 0.16f, 0.8f)), wings),
 	});
-	const core::vector3df centre = TreePosition + core::vector3df(0.f, 8.f, 0.f);
+	const core::vector3df centre = TreePosition + core::vector3df(0.f, 11.5f, 0.f);
 	scene::ISceneNode* flier =
 	    addSolid(smgr, 0, 21, "Bird", bird, centre + core::vector3df(5.f, 0.f, 0.f), false);
 	bird->drop();
@@ -328,7 +328,6 @@ void CSoundDocument::addOverlays(scene::ISceneManager* smgr)
 	               "Arrow keys or W/A/S/D walk, dragging with the left button looks round.",
 	               "#fnt_12;Default;Arial;Normal;Normal;False");
 	addTextOverlay(smgr, 52, "Listen", core::rectf(0.02f, 0.92f, 0.98f, 0.98f),
-	               "The fountain splashes louder as you come closer; the bird over the tree "
-	               "sings now and then, from where it flies.",
+	               "Hear the fountain grow louder as you near it, and the bird sing as it flies.",
 	               "#fnt_12;Default;Arial;Normal;Normal;False");
 }
