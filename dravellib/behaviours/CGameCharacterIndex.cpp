@@ -11,10 +11,13 @@ using namespace irr;
 namespace
 {
 //! The index of each scene manager that has characters; an index leaves when it goes.
+//! The map is never destroyed, so that indices released late in the program's exit can
+//! still leave it.
 std::map<scene::ISceneManager*, CGameCharacterIndex*>& registry()
 {
-	static std::map<scene::ISceneManager*, CGameCharacterIndex*> indices;
-	return indices;
+	static std::map<scene::ISceneManager*, CGameCharacterIndex*>* indices =
+	    new std::map<scene::ISceneManager*, CGameCharacterIndex*>();
+	return *indices;
 }
 
 //! The game character of a node when it is one of ours.
