@@ -41,6 +41,7 @@
 #include "engine/CRef.h"
 #include "engine/CSkinnedMeshRanges.h"
 #include "nodes/CDravel2DOverlayNode.h"
+#include "nodes/CDravel3DSoundSceneNode.h"
 #include "nodes/CDravelBillboardSceneNode.h"
 #include "nodes/CDravelCameraSceneNode.h"
 #include "nodes/CDravelDummyTransformationSceneNode.h"
@@ -606,6 +607,95 @@ std::vector<u8> bytesOf(const std::function<void(CDravelSerializer&)>& body)
 	body(w);
 	return w.getBytes();
 }
+
+//! A behaviour record's bytes after its id: the two flags of an on-click behaviour and
+//! its list slot, holding the body as the list record when present is true.
+std::vector<u8> clickPayload(u32 present, const std::function<void(CDravelSerializer&)>& list)
+{
+	return bytesOf(
+	    [&](CDravelSerializer& w)
+	    {
+		    w.writeBool(false);
+		    w.writeBool(true);
+		    w.writeUInt(0);
+		    w.writeUInt(present);
+		    if (list)
+			    list(w);
+	    });
+}
+
+std::string hexOf(const std::vector<u8>& bytes)
+{
+	std::string out;
+	char digits[3];
+	for (u8 b : bytes)
+	{
+		snprintf(digits, sizeof(digits), "%02x", b);
+		out += digits;
+	}
+	return out;
+}
+
+//! An action record of the id whose payload the body writes.
+void writeActionRecord(CDravelSerializer& w, u32 type,
+                       const std::function<void(CDravelSerializer&)>& body)
+{
+	w.beginRecord(30);
+	w.writeUInt(type);
+	body(w);
+	w.endRecord();
+}
+
+void writeQuit(CDravelSerializer& w)
+{
+	writeActionRecord(w, 14, [](CDravelSerializer& q) { q.writeUInt(0); });
+}
+
+//! Conditionals nested levels deep, the innermost one holding a quit action.
+void writeNestedConditionals(CDravelSerializer& w, int levels)
+{
+	w.beginRecord(29);
+	if (levels == 0)
+		writeQuit(w);
+	else
+		writeActionRecord(w, 17,
+		                  [&](CDravelSerializer& c)
+		                  {
+			                  c.writeUInt(0);
+			                  c.writeString("v");
+			                  c.writeUInt(0);
+			                  c.writeUInt(0);
+			                  c.writeString("1");
+			                  c.writeUInt(1);
+			                  writeNestedConditionals(c, levels - 1);
+		                  });
+	w.endRecord();
+}
+
+//! A game character whose last list flag is set with no list after it.
+std::vector<u8> gameCharacterWithoutDieList()
+{
+	return bytesOf(
+	    [](CDravelSerializer& w)
+	    {
+		    w.writeUInt(2);
+		    w.writeFloat(50.f);
+		    w.writeFloat(200.f);
+		    w.writeBool(false);
+		    w.writeUInt(100);
+		    w.writeString("anyactor");
+		    w.writeString("anyactor");
+		    w.writeFloat(150.f);
+		    w.writeUInt(500);
+		    w.writeVector3(core::vector3df(0, 0, 0));
+		    for (int i = 0; i < 4; ++i)
+			    w.writeString("");
+		    w.writeUInt(0);
+		    for (int i = 0; i < 3; ++i)
+			    w.writeUInt(0);
+		    w.writeUInt(1);
+	    });
+}
 } // namespace
 
 // Each behaviour written by its own class with settings away from the defaults is
@@ -813,6 +903,93 @@ TEST(Inspector, KeepsTheStoredBytesOfEveryBehaviourRecord)
 	      {"ActionOnActivate", {{{"type", 14}, {"reserved", 0}}}},
 	      {"ActionOnHit", nullptr},
 	      {"ActionOnDie", json::array()}}},
+	    // A character that cannot live or see (health below zero, no tags): its attack list
+	    // shoots with a clone of a node the document does not have and no shoot-from node,
+	    // its activation hides the node itself, its hit list is empty.
+	    {113,
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         w.writeUInt(0);
+		         w.writeFloat(0.f);
+		         w.writeFloat(-1.f);
+		         w.writeBool(false);
+		         w.writeInt(-5);
+		         w.writeString("");
+		         w.writeString("");
+		         w.writeFloat(0.f);
+		         w.writeUInt(0);
+		         w.writeVector3(core::vector3df(0, 0, 0));
+		         for (int i = 0; i < 4; ++i)
+			         w.writeString("");
+		         w.writeUInt(0);
+		         w.writeUInt(1);
+		         w.beginRecord(29);
+		         writeActionRecord(w, 13,
+		                           [](CDravelSerializer& a)
+		                           {
+			                           a.writeUInt(1);
+			                           a.writeInt(15);
+			                           a.writeFloat(0.5f);
+			                           a.writeInt(99);
+			                           a.writeFloat(250.f);
+			                           a.writeUInt(0);
+		                           });
+		         w.endRecord();
+		         w.writeUInt(1);
+		         w.beginRecord(29);
+		         writeActionRecord(w, 0,
+		                           [](CDravelSerializer& a)
+		                           {
+			                           a.writeUInt(0);
+			                           a.writeInt(-1);
+			                           a.writeBool(true);
+			                           a.writeUInt(0);
+		                           });
+		         w.endRecord();
+		         w.writeUInt(1);
+		         w.beginRecord(29);
+		         w.endRecord();
+		         w.writeUInt(1);
+		         w.beginRecord(29);
+		         writeQuit(w);
+		         w.endRecord();
+	         }),
+	     {{"type", 113},
+	      {"Mode", 0},
+	      {"MovementSpeed", 0.0},
+	      {"ActivationRadius", -1.0},
+	      {"CanFly", false},
+	      {"Health", -5},
+	      {"Tags", ""},
+	      {"AttacksActorsWithTags", ""},
+	      {"PatrolRadius", 0.0},
+	      {"turnDuration", 0},
+	      {"AdditionalRotationForLooking", {0.0, 0.0, 0.0}},
+	      {"StandAnimation", ""},
+	      {"WalkAnimation", ""},
+	      {"DieAnimation", ""},
+	      {"AttackAnimation", ""},
+	      {"reserved", 0},
+	      {"ActionOnAttack",
+	       {{{"type", 13},
+	         {"Bullet", 1},
+	         {"Damage", 15},
+	         {"BulletSpeed", 0.5},
+	         {"Which SceneNode as Bullet", 99},
+	         {"WeaponRange", 250.0}}}},
+	      {"ActionOnActivate",
+	       {{{"type", 0},
+	         {"Visibility change type", 0},
+	         {"Change which SceneNode", -1},
+	         {"useCurrentSceneNode", true},
+	         {"reserved", 0}}}},
+	      {"ActionOnHit", json::array()},
+	      {"ActionOnDie", {{{"type", 14}, {"reserved", 0}}}}}},
+	    // The last list flag is set and no list follows: the whole record as bytes.
+	    {113,
+	     gameCharacterWithoutDieList(),
+	     {{"type", 113}, {"payload", hexOf(gameCharacterWithoutDieList())}}},
 	    {99, {0xAB}, {{"type", 99}, {"payload", "ab"}}},
 	    {100,
 	     bytesOf(
@@ -1038,6 +1215,338 @@ TEST(Inspector, DescribesTheStoredFieldsOfTheNewNodeTypes)
 	EXPECT_EQ(nodes[1].value("specular", json()).size(), 4u);
 	EXPECT_TRUE(nodes[2].contains("properties"));
 	EXPECT_FALSE(nodes[5].contains("width"));
+}
+
+namespace
+{
+typedef std::function<void(CDravelSerializer&)> BodyWriter;
+
+//! A document whose one scene is a panorama: the body writes the scene's records after
+//! its name record; an archive with a picture named pano/sky.png follows the document.
+std::vector<u8> writePanoramaDocument(const BodyWriter& body)
+{
+	CDravelSerializer w;
+	w.writeHeader();
+	w.beginRecord(1);
+	w.beginRecord(1004);
+	w.writeInt(0);
+	w.endRecord();
+	w.beginRecord(2);
+	w.writeInt(1);
+	w.beginRecord(26);
+	w.writeString("Pano");
+	w.writeColor(video::SColor(0xFF000000));
+	w.endRecord();
+	body(w);
+	w.endRecord();
+	w.endRecord();
+	const std::vector<u8> png = pngBytes();
+	w.beginRecord(12);
+	CDravelDocument::writeEmbeddedFileEntry(&w, CDravelDocument::EEK_TEXTURE, "pano/sky.png",
+	                                        png.data(), (u32)png.size());
+	w.endRecord();
+	return w.getBytes();
+}
+
+//! A node record of the type code whose payload record holds the bytes.
+void writePayloadNode(CDravelSerializer& w, const char* code, s32 id,
+                      const std::vector<u8>& payload)
+{
+	SNodeRecordHeader header;
+	header.Code = code;
+	header.Id = id;
+	beginNodeRecord(w, header);
+	w.writeRecord(10, payload.data(), (u32)payload.size());
+	w.endRecord();
+}
+
+//! The fixed fields of a hotspot payload: box, width and height.
+void writeHotspotSize(CDravelSerializer& w, s32 width, s32 height)
+{
+	w.writeBox(core::aabbox3df(-1, -1, -1, 1, 1, 1));
+	w.writeInt(width);
+	w.writeInt(height);
+}
+
+//! Opens a hotspot data record and writes its fields up to the click records.
+void beginHotspotData(CDravelSerializer& w, const char* caption, const char* image, f32 pairX)
+{
+	w.beginRecord(3);
+	w.writeString(caption);
+	w.writeString(image);
+	w.writeVector2(core::vector2df(pairX, -3.f));
+	w.writeInt(7);
+	w.writeString("note");
+	w.writeBool(true);
+}
+
+//! The keys a node record lists besides those of its payload.
+json payloadKeysOf(const json& node)
+{
+	json out = node;
+	for (const char* key : {"type", "id", "name", "position", "rotation", "scale", "visible",
+	                        "culling", "materials", "behaviours", "children", "properties"})
+		out.erase(key);
+	return out;
+}
+} // namespace
+
+// Hotspot payloads are listed field by field from byte-exact fixtures: the data record's
+// fields, the click settings under their property names in any stored order, skipped
+// sub-records as bytes; one without data record, sizes of zero and below zero, missing
+// images. A truncated data record, a sub-record reaching past the payload, two data
+// records and a pair that is not a number keep the payload as bytes. 3D sound nodes list
+// every stored field; the panorama's stored records are listed with it, a damaged one as
+// bytes.
+TEST(Inspector, DescribesHotspotsSoundNodesAndPanoramaRecords)
+{
+	const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+	const json unitBox = {{"min", {-1.0, -1.0, -1.0}}, {"max", {1.0, 1.0, 1.0}}};
+	struct SCase
+	{
+		const char* Code;
+		std::vector<u8> Payload;
+		json Expected;
+	};
+	std::vector<SCase> cases = {
+	    {"hspt",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         writeHotspotSize(w, 48, 24);
+		         w.writeRecord(7, "\xFF", 1);
+		         beginHotspotData(w, "Door \xE9", "pano/sky.png", 0.5f);
+		         w.beginRecord(5);
+		         w.writeString("https://example.org/");
+		         w.writeString("_blank");
+		         w.endRecord();
+		         w.writeRecord(9, "\1\2", 2);
+		         w.beginRecord(4);
+		         w.writeString("Cellar");
+		         w.endRecord();
+		         w.beginRecord(6);
+		         w.writeString("go();");
+		         w.endRecord();
+		         w.endRecord();
+	         }),
+	     {{"box", unitBox},
+	      {"width", 48},
+	      {"height", 24},
+	      {"caption", "Door \u00e9"},
+	      {"image", "pano/sky.png"},
+	      {"pair", {0.5, -3.0}},
+	      {"word", 7},
+	      {"text", "note"},
+	      {"flag", true},
+	      {"OnClick open website", true},
+	      {"Website", "https://example.org/"},
+	      {"Target", "_blank"},
+	      {"OnClick goto scene", true},
+	      {"Scene", "Cellar"},
+	      {"OnClick execute JScript", true},
+	      {"JScript", "go();"},
+	      {"clickRecords", {5, 4, 6}},
+	      {"otherDataRecords", {{{"tag", 9}, {"payload", "0102"}}}},
+	      {"otherRecords", {{{"tag", 7}, {"payload", "ff"}}}}}},
+	    {"hspt",
+	     bytesOf([](CDravelSerializer& w) { writeHotspotSize(w, 0, 0); }),
+	     {{"box", unitBox}, {"width", 0}, {"height", 0}}},
+	    {"hspt",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         writeHotspotSize(w, -5, -1);
+		         beginHotspotData(w, "", "spots/missing.png", 0.f);
+		         w.endRecord();
+	         }),
+	     {{"box", unitBox},
+	      {"width", -5},
+	      {"height", -1},
+	      {"caption", ""},
+	      {"image", "spots/missing.png"},
+	      {"pair", {0.0, -3.0}},
+	      {"word", 7},
+	      {"text", "note"},
+	      {"flag", true},
+	      {"OnClick open website", false},
+	      {"OnClick goto scene", false},
+	      {"OnClick execute JScript", false},
+	      {"clickRecords", json::array()}}},
+	    // The data record ends inside the image reference.
+	    {"hspt",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         writeHotspotSize(w, 32, 32);
+		         w.beginRecord(3);
+		         w.writeString("cap");
+		         w.writeUInt(10);
+		         w.writeBytes("ab", 2);
+		         w.endRecord();
+	         }),
+	     {}},
+	    // A sub-record whose size reaches past the payload.
+	    {"hspt",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         writeHotspotSize(w, 32, 32);
+		         w.writeU16(3);
+		         w.writeUInt(100);
+		         w.writeBytes("abc", 3);
+	         }),
+	     {}},
+	    {"hspt",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         writeHotspotSize(w, 32, 32);
+		         for (const char* caption : {"first", "second"})
+		         {
+			         beginHotspotData(w, caption, "", 0.f);
+			         w.endRecord();
+		         }
+	         }),
+	     {}},
+	    {"hspt",
+	     bytesOf(
+	         [&](CDravelSerializer& w)
+	         {
+		         writeHotspotSize(w, 32, 32);
+		         beginHotspotData(w, "", "", nan);
+		         w.endRecord();
+	         }),
+	     {}},
+	    // A sound node whose volume is not a number.
+	    {"d3ds",
+	     bytesOf(
+	         [&](CDravelSerializer& w)
+	         {
+		         w.writeBox(core::aabbox3df(-1, -1, -1, 1, 1, 1));
+		         w.writeString("sfx/rain.wav");
+		         w.writeFloat(10.f);
+		         w.writeFloat(-1.f);
+		         w.writeInt(2);
+		         w.writeBool(false);
+		         w.writeInt(5000);
+		         w.writeInt(1000);
+		         w.writeFloat(nan);
+		         w.writeBool(false);
+		         w.writeInt(0);
+	         }),
+	     {}},
+	    // Inverted distances, intervals of 0, a huge volume, a reserved word that is not
+	    // 0 and bytes after the layout (last: the loader reads on where the layout ends).
+	    {"d3ds",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         w.writeBox(core::aabbox3df(-1, -1, -1, 1, 1, 1));
+		         w.writeString("");
+		         w.writeFloat(500.f);
+		         w.writeFloat(5.f);
+		         w.writeInt(7);
+		         w.writeBool(true);
+		         w.writeInt(0);
+		         w.writeInt(0);
+		         w.writeFloat(1e30f);
+		         w.writeBool(true);
+		         w.writeInt(-2);
+		         w.writeUInt(0xDDCCBBAAu);
+	         }),
+	     {{"box", unitBox},
+	      {"soundFileName", ""},
+	      {"radius", 500.0},
+	      {"maxDistance", 5.0},
+	      {"playMode", 7},
+	      {"storedFlag", true},
+	      {"maxInterval", 0},
+	      {"minInterval", 0},
+	      {"volume", (double)1e30f},
+	      {"playAs2D", true},
+	      {"reserved", -2},
+	      {"payloadTrailing", "aabbccdd"}}},
+	};
+	for (SCase& c : cases)
+	{
+		if (c.Expected.is_null())
+			c.Expected = {{"rawPayload", hexOf(c.Payload)}};
+	}
+
+	// A sound node written by its own class, with a file the document does not hold.
+	scene::ISceneManager* smgr = sceneTestDevice()->getSceneManager()->createNewSceneManager(false);
+	CDravel3DSoundSceneNode* sound =
+	    new CDravel3DSoundSceneNode(smgr->getRootSceneNode(), smgr, 20, 0);
+	sound->setSoundFileName("sfx/d\xF6or.ogg");
+	sound->setDistances(25.f, 400.f);
+	sound->setPlayMode(CDravel3DSoundSceneNode::EPM_RANDOM);
+	sound->setIntervals(250, 4000);
+	sound->setVolume(0.75f);
+	sound->setPlayAs2D(true);
+	const json soundFields = {{"box", {{"min", {-2.5, -2.5, -2.5}}, {"max", {2.5, 2.5, 2.5}}}},
+	                          {"soundFileName", "sfx/d\u00f6or.ogg"},
+	                          {"radius", 25.0},
+	                          {"maxDistance", 400.0},
+	                          {"playMode", 1},
+	                          {"storedFlag", false},
+	                          {"maxInterval", 4000},
+	                          {"minInterval", 250},
+	                          {"volume", 0.75},
+	                          {"playAs2D", true},
+	                          {"reserved", 0}};
+
+	const std::vector<u8> document = writePanoramaDocument(
+	    [&](CDravelSerializer& w)
+	    {
+		    w.beginRecord(1002);
+		    w.writeInt(5);
+		    w.writeInt(6);
+		    w.endRecord();
+		    w.beginRecord(1005);
+		    w.writeInt(2);
+		    w.writeInt(50);
+		    w.writeBool(false);
+		    w.endRecord();
+		    w.beginRecord(1006);
+		    w.writeString("pano/sky.png");
+		    w.endRecord();
+		    w.beginRecord(8);
+		    beginRootRecord(w);
+		    writeOwnNode(w, sound);
+		    s32 id = 1;
+		    for (const SCase& c : cases)
+			    writePayloadNode(w, c.Code, id++, c.Payload);
+		    w.endRecord();
+		    w.endRecord();
+		    // Last in the scene: a resolution record too short for its two values.
+		    w.writeRecord(1002, "\7\0\0\0", 4);
+	    });
+	sound->drop();
+	smgr->drop();
+
+	const std::string path = writeTempFile(document, ".tvd");
+	const json j = runInspector(path);
+	std::remove(path.c_str());
+	ASSERT_FALSE(j.is_discarded());
+	const json& pano = j["scenes"][0];
+	EXPECT_EQ(pano["type"], 1);
+	const json& stored = pano["panorama"];
+	EXPECT_EQ(stored["S1"], 2) << stored.dump();
+	EXPECT_EQ(stored["S2"], 50);
+	EXPECT_EQ(stored["S3"], false);
+	EXPECT_EQ(stored["texture"], "pano/sky.png");
+	EXPECT_EQ(stored["textureLoaded"], true);
+	EXPECT_EQ(stored["rawRecords"], json({{{"tag", 1002}, {"payload", "07000000"}}}));
+
+	const json& nodes = pano["root"]["children"];
+	ASSERT_EQ(nodes.size(), cases.size() + 1) << nodes.dump(1);
+	EXPECT_EQ(payloadKeysOf(nodes[0]), soundFields);
+	EXPECT_TRUE(nodes[0].contains("properties"));
+	for (size_t i = 0; i < cases.size(); ++i)
+	{
+		EXPECT_EQ(nodes[i + 1]["type"], cases[i].Code);
+		EXPECT_EQ(payloadKeysOf(nodes[i + 1]), cases[i].Expected) << "node " << i;
+	}
 }
 
 // Node records nested deeper than the loader reads are listed down to the same depth,
@@ -1610,73 +2119,6 @@ TEST(Inspector, DescribesEventBehavioursTheirActionListsAndOverlays)
 	for (size_t i = 0; i < expected.size(); ++i)
 		EXPECT_EQ(behaviours[i], expected[i]) << "behaviour " << i;
 }
-
-namespace
-{
-//! A behaviour record's bytes after its id: the two flags of an on-click behaviour and
-//! its list slot, holding the body as the list record when present is true.
-std::vector<u8> clickPayload(u32 present, const std::function<void(CDravelSerializer&)>& list)
-{
-	return bytesOf(
-	    [&](CDravelSerializer& w)
-	    {
-		    w.writeBool(false);
-		    w.writeBool(true);
-		    w.writeUInt(0);
-		    w.writeUInt(present);
-		    if (list)
-			    list(w);
-	    });
-}
-
-std::string hexOf(const std::vector<u8>& bytes)
-{
-	std::string out;
-	char digits[3];
-	for (u8 b : bytes)
-	{
-		snprintf(digits, sizeof(digits), "%02x", b);
-		out += digits;
-	}
-	return out;
-}
-
-//! An action record of the id whose payload the body writes.
-void writeActionRecord(CDravelSerializer& w, u32 type,
-                       const std::function<void(CDravelSerializer&)>& body)
-{
-	w.beginRecord(30);
-	w.writeUInt(type);
-	body(w);
-	w.endRecord();
-}
-
-void writeQuit(CDravelSerializer& w)
-{
-	writeActionRecord(w, 14, [](CDravelSerializer& q) { q.writeUInt(0); });
-}
-
-//! Conditionals nested levels deep, the innermost one holding a quit action.
-void writeNestedConditionals(CDravelSerializer& w, int levels)
-{
-	w.beginRecord(29);
-	if (levels == 0)
-		writeQuit(w);
-	else
-		writeActionRecord(w, 17,
-		                  [&](CDravelSerializer& c)
-		                  {
-			                  c.writeUInt(0);
-			                  c.writeString("v");
-			                  c.writeUInt(0);
-			                  c.writeUInt(0);
-			                  c.writeString("1");
-			                  c.writeUInt(1);
-			                  writeNestedConditionals(c, levels - 1);
-		                  });
-	w.endRecord();
-}
-} // namespace
 
 // Action lists as the player may find them: an action id without a class, a known action
 // whose record is too short for its layout or holds bytes after it, between whole actions

@@ -79,8 +79,7 @@ json CDocumentInspector::inspect(const std::vector<u8>& bytes)
 	out["archive"] = listArchive(file, meshNames);
 	out["skinnedMeshes"] = describeSkinnedMeshes(meshNames);
 
-	const std::vector<std::vector<SNodeRecord>> records =
-	    CNodeRecordWalker::walk(file, document, Device);
+	const std::vector<SSceneRecords> records = CNodeRecordWalker::walk(file, document, Device);
 	json scenes = json::array();
 	for (u32 i = 0; i < document->getSceneCount(); ++i)
 		scenes.push_back(describeScene(document->getScene((s32)i), records[i]));
@@ -206,9 +205,9 @@ json CDocumentInspector::describeSkinnedMeshes(const std::vector<core::stringc>&
 	return out;
 }
 
-json CDocumentInspector::describeScene(CDravelScene* scene,
-                                       const std::vector<SNodeRecord>& roots) const
+json CDocumentInspector::describeScene(CDravelScene* scene, const SSceneRecords& records) const
 {
+	const std::vector<SNodeRecord>& roots = records.Roots;
 	json out;
 	out["type"] = scene->getSceneType();
 	out["name"] = text(scene->getName());
@@ -228,10 +227,11 @@ json CDocumentInspector::describeScene(CDravelScene* scene,
 		                   {"S1", panorama->S1},
 		                   {"S2", panorama->S2},
 		                   {"S3", panorama->S3},
-		                   {"texture", textureName(panorama->getPanoramaTexture())},
 		                   {"cubeNode", panorama->getCubeNode()
 		                                    ? json(panorama->getCubeNode()->getID())
 		                                    : json(nullptr)}};
+		CPayloadDescriber::describePanoramaRecords(records.PanoramaRecords, out["panorama"]);
+		out["panorama"]["textureLoaded"] = panorama->getPanoramaTexture() != 0;
 	}
 	scene::ISceneManager* smgr = scene->getSceneManager();
 	if (smgr)

@@ -10,6 +10,7 @@
 class CDravelDocument;
 class CDravelScene;
 struct SNodeRecord;
+struct SSceneRecords;
 
 //! Loads a document with an engine device and describes everything it holds as JSON:
 //! the load result, settings, script, archive entries and each scene with its node tree.
@@ -37,7 +38,7 @@ public:
 	nlohmann::json describeNode(irr::scene::ISceneNode* node, irr::u32 depth) const;
 	//! A node record and its child records, with what was built from them.
 	nlohmann::json describeRecord(const SNodeRecord& record, irr::u32 depth) const;
-	nlohmann::json describeScene(CDravelScene* scene, const std::vector<SNodeRecord>& roots) const;
+	nlohmann::json describeScene(CDravelScene* scene, const SSceneRecords& records) const;
 
 private:
 	//! Names of the archive entries by kind, read straight from the archive record.

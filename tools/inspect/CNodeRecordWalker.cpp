@@ -16,10 +16,10 @@ using namespace DravelFormat;
 
 CNodeRecordWalker::CNodeRecordWalker(CDravelDeserializer* reader) : Reader(reader) {}
 
-std::vector<std::vector<SNodeRecord>>
-CNodeRecordWalker::walk(io::IReadFile* file, CDravelDocument* document, IrrlichtDevice* device)
+std::vector<SSceneRecords> CNodeRecordWalker::walk(io::IReadFile* file, CDravelDocument* document,
+                                                   IrrlichtDevice* device)
 {
-	std::vector<std::vector<SNodeRecord>> scenes(document->getSceneCount());
+	std::vector<SSceneRecords> scenes(document->getSceneCount());
 	file->seek(0);
 	// With the device, texture references of material records resolve through the
 	// driver's cache that the document's load filled.
@@ -35,7 +35,7 @@ CNodeRecordWalker::walk(io::IReadFile* file, CDravelDocument* document, Irrlicht
 }
 
 void CNodeRecordWalker::walkDocumentRecord(CDravelDocument* document,
-                                           std::vector<std::vector<SNodeRecord>>& scenes)
+                                           std::vector<SSceneRecords>& scenes)
 {
 	// Scene records of a type without a class were skipped by the loader and hold no
 	// scene, so only types 0 and 1 count towards the scene index.
@@ -56,12 +56,12 @@ void CNodeRecordWalker::walkDocumentRecord(CDravelDocument* document,
 		}
 		CDravelScene* scene = document->getScene((s32)sceneIndex);
 		scene::ISceneManager* smgr = scene ? scene->getSceneManager() : 0;
-		walkSceneRecord(smgr ? smgr->getRootSceneNode() : 0, scenes[sceneIndex]);
+		walkSceneRecord(smgr ? smgr->getRootSceneNode() : 0, type == 1, scenes[sceneIndex]);
 		++sceneIndex;
 	}
 }
 
-void CNodeRecordWalker::walkSceneRecord(scene::ISceneNode* root, std::vector<SNodeRecord>& roots)
+void CNodeRecordWalker::walkSceneRecord(scene::ISceneNode* root, bool panorama, SSceneRecords& out)
 {
 	const long end = Reader->getCurrentEnd();
 	// The name record comes first and is read field by field, as the loader does.
@@ -76,7 +76,14 @@ void CNodeRecordWalker::walkSceneRecord(scene::ISceneNode* root, std::vector<SNo
 
 	while (!Reader->isAtEnd() && Reader->getPos() < end)
 	{
-		if (Reader->readTag() != EDRT_NODE_TREE)
+		const u16 tag = Reader->readTag();
+		if (panorama && (tag == EDRT_PANORAMA_RESOLUTION || tag == EDRT_PANORAMA_SETTINGS ||
+		                 tag == EDRT_PANORAMA_TEXTURE))
+		{
+			out.PanoramaRecords.push_back(SStoredRecord{tag, {}});
+			readRestOfRecord(out.PanoramaRecords.back().Bytes);
+		}
+		if (tag != EDRT_NODE_TREE)
 		{
 			Reader->skipToRecordEnd();
 			continue;
@@ -86,8 +93,8 @@ void CNodeRecordWalker::walkSceneRecord(scene::ISceneNode* root, std::vector<SNo
 		{
 			if (Reader->readTag() == EDRT_NODE_RECORD)
 			{
-				roots.emplace_back();
-				walkNodeRecord(root, 0, roots.back());
+				out.Roots.emplace_back();
+				walkNodeRecord(root, 0, out.Roots.back());
 			}
 			else
 				Reader->skipToRecordEnd();

@@ -44,6 +44,23 @@ struct SNodeRecord
 	std::vector<SNodeRecord> Children;
 };
 
+//! A record inside a scene record that is not a node tree, kept as stored: the panorama
+//! values and texture reference (tags 1002, 1005, 1006).
+struct SStoredRecord
+{
+	irr::u16 Tag = 0;
+	std::vector<irr::u8> Bytes;
+};
+
+//! What the walk finds in one scene record.
+struct SSceneRecords
+{
+	//! The root records (tag 9 directly inside a node tree), in file order.
+	std::vector<SNodeRecord> Roots;
+	//! Panoramas only: the records of tags 1002, 1005 and 1006 in file order.
+	std::vector<SStoredRecord> PanoramaRecords;
+};
+
 //! Walks the raw node records of a loaded document a second time, so that records whose
 //! type has no class are listed with their header fields and children although the
 //! loader built nothing for them.
@@ -56,18 +73,16 @@ struct SNodeRecord
 class CNodeRecordWalker
 {
 public:
-	//! The root records (tag 9 directly inside a node tree) of each scene the document
-	//! loaded, in the document's scene order. The file is the one the document was loaded
-	//! from; it is read from its start.
-	static std::vector<std::vector<SNodeRecord>>
-	walk(irr::io::IReadFile* file, CDravelDocument* document, irr::IrrlichtDevice* device);
+	//! The records of each scene the document loaded, in the document's scene order. The
+	//! file is the one the document was loaded from; it is read from its start.
+	static std::vector<SSceneRecords> walk(irr::io::IReadFile* file, CDravelDocument* document,
+	                                       irr::IrrlichtDevice* device);
 
 private:
 	explicit CNodeRecordWalker(CDravelDeserializer* reader);
 
-	void walkDocumentRecord(CDravelDocument* document,
-	                        std::vector<std::vector<SNodeRecord>>& scenes);
-	void walkSceneRecord(irr::scene::ISceneNode* root, std::vector<SNodeRecord>& roots);
+	void walkDocumentRecord(CDravelDocument* document, std::vector<SSceneRecords>& scenes);
+	void walkSceneRecord(irr::scene::ISceneNode* root, bool panorama, SSceneRecords& out);
 	void walkNodeRecord(irr::scene::ISceneNode* parent, irr::s32 depth, SNodeRecord& out);
 	//! The rest of the current record, at most up to the end of the data.
 	void readRestOfRecord(std::vector<irr::u8>& out);

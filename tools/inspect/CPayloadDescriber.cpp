@@ -2,12 +2,15 @@
 
 #include "CActionListDescriber.h"
 #include "CDocumentInspector.h"
+#include "CNodeRecordWalker.h"
 #include "CPayloadReader.h"
+#include "format/DravelFormat.h"
 #include "format/DravelNodeTypes.h"
 
 #include <string>
 
 using namespace irr;
+using namespace DravelFormat;
 using nlohmann::json;
 
 namespace
@@ -194,6 +197,125 @@ void decodeOverlayPayload(CPayloadReader& r, json& out)
 	out["hoverShowsImage"] = r.readBool();
 }
 
+//! A sub-record the reader of its parent skips, as {"tag", "payload"}.
+json describeSkippedRecord(u16 tag, const CPayloadReader& body)
+{
+	return {{"tag", tag}, {"payload", body.remainingHex()}};
+}
+
+//! The click settings of a hotspot data record, each in a record of its own that sets
+//! its flag. The flags and texts are listed under the property names; a setting stored
+//! twice cannot be listed so and marks the data as not describable.
+void decodeHotspotClicks(CPayloadReader& r, json& out)
+{
+	json order = json::array();
+	json skipped = json::array();
+	while (!r.isShort() && r.getRemaining() > 0)
+	{
+		u16 tag = 0;
+		CPayloadReader body = r.readRecord(tag);
+		const char* flag = tag == EDRT_HOTSPOT_GO_TO_SCENE      ? "OnClick goto scene"
+		                   : tag == EDRT_HOTSPOT_OPEN_WEBSITE   ? "OnClick open website"
+		                   : tag == EDRT_HOTSPOT_EXECUTE_SCRIPT ? "OnClick execute JScript"
+		                                                        : 0;
+		if (r.isShort())
+			break;
+		if (!flag)
+		{
+			skipped.push_back(describeSkippedRecord(tag, body));
+			continue;
+		}
+		if (out[flag] == true)
+		{
+			r.markShort();
+			break;
+		}
+		out[flag] = true;
+		order.push_back(tag);
+		if (tag == EDRT_HOTSPOT_GO_TO_SCENE)
+			out["Scene"] = text(body.readString());
+		else if (tag == EDRT_HOTSPOT_OPEN_WEBSITE)
+		{
+			out["Website"] = text(body.readString());
+			out["Target"] = text(body.readString());
+		}
+		else
+			out["JScript"] = text(body.readString());
+		// A click record holds its texts and nothing else.
+		if (body.isShort() || body.getRemaining() > 0)
+			r.markShort();
+	}
+	out["clickRecords"] = order;
+	if (!skipped.empty())
+		out["otherDataRecords"] = skipped;
+}
+
+//! The hotspot data record: caption, image reference, the stored pair, word, text and
+//! flag, then the click settings.
+void decodeHotspotData(CPayloadReader& r, json& out)
+{
+	out["caption"] = text(r.readString());
+	out["image"] = text(r.readString());
+	const f32 x = r.readFloat();
+	const f32 y = r.readFloat();
+	out["pair"] = json::array({x, y});
+	out["word"] = r.readInt();
+	out["text"] = text(r.readString());
+	out["flag"] = r.readBool();
+	for (const char* flag :
+	     {"OnClick open website", "OnClick goto scene", "OnClick execute JScript"})
+		out[flag] = false;
+	decodeHotspotClicks(r, out);
+}
+
+//! A hotspot payload: box (read by the caller), width, height, then sub-records of which
+//! the data record is read. A second data record cannot be listed beside the first and
+//! marks the payload as not describable.
+void decodeHotspotPayload(CPayloadReader& r, json& out)
+{
+	out["width"] = r.readInt();
+	out["height"] = r.readInt();
+	json skipped = json::array();
+	bool haveData = false;
+	while (!r.isShort() && r.getRemaining() > 0)
+	{
+		u16 tag = 0;
+		CPayloadReader body = r.readRecord(tag);
+		if (r.isShort())
+			break;
+		if (tag != EDRT_HOTSPOT_DATA)
+		{
+			skipped.push_back(describeSkippedRecord(tag, body));
+			continue;
+		}
+		if (haveData)
+		{
+			r.markShort();
+			break;
+		}
+		haveData = true;
+		decodeHotspotData(body, out);
+		if (!body.isFaithful())
+			r.markShort();
+	}
+	if (!skipped.empty())
+		out["otherRecords"] = skipped;
+}
+
+void decodeSoundPayload(CPayloadReader& r, json& out)
+{
+	out["soundFileName"] = text(r.readString());
+	out["radius"] = r.readFloat();
+	out["maxDistance"] = r.readFloat();
+	out["playMode"] = r.readInt();
+	out["storedFlag"] = r.readBool();
+	out["maxInterval"] = r.readInt();
+	out["minInterval"] = r.readInt();
+	out["volume"] = r.readFloat();
+	out["playAs2D"] = r.readBool();
+	out["reserved"] = r.readInt();
+}
+
 void decodeNodePayload(u32 typeCode, CPayloadReader& r, json& out)
 {
 	if (typeCode == DravelNodeType::Overlay2D)
@@ -204,6 +326,12 @@ void decodeNodePayload(u32 typeCode, CPayloadReader& r, json& out)
 	out["box"] = readBox(r);
 	switch (typeCode)
 	{
+	case DravelNodeType::Hotspot:
+		decodeHotspotPayload(r, out);
+		break;
+	case DravelNodeType::Sound3D:
+		decodeSoundPayload(r, out);
+		break;
 	case DravelNodeType::AnimatedMesh:
 		out["readOnlyMaterials"] = r.readBool();
 		out["reserved1"] = r.readInt();
@@ -277,7 +405,8 @@ bool CPayloadDescriber::decodesNodePayload(u32 typeCode)
 	return typeCode == DravelNodeType::AnimatedMesh || typeCode == DravelNodeType::Light ||
 	       typeCode == DravelNodeType::Billboard ||
 	       typeCode == DravelNodeType::DummyTransformation || typeCode == DravelNodeType::Path ||
-	       typeCode == DravelNodeType::Overlay2D;
+	       typeCode == DravelNodeType::Overlay2D || typeCode == DravelNodeType::Sound3D ||
+	       typeCode == DravelNodeType::Hotspot;
 }
 
 void CPayloadDescriber::describeNodePayload(u32 typeCode, const std::vector<u8>& payload, json& out)
@@ -296,4 +425,38 @@ void CPayloadDescriber::describeNodePayload(u32 typeCode, const std::vector<u8>&
 		fields["payloadTrailing"] = reader.remainingHex();
 	for (auto& field : fields.items())
 		out[field.key()] = field.value();
+}
+
+void CPayloadDescriber::describePanoramaRecords(const std::vector<SStoredRecord>& records,
+                                                json& out)
+{
+	json texture = "";
+	json raw = json::array();
+	for (const SStoredRecord& record : records)
+	{
+		CPayloadReader r(record.Bytes);
+		std::string reference;
+		if (record.Tag == EDRT_PANORAMA_RESOLUTION)
+		{
+			r.readInt();
+			r.readInt();
+		}
+		else if (record.Tag == EDRT_PANORAMA_SETTINGS)
+		{
+			r.readInt();
+			r.readInt();
+			r.readBool();
+		}
+		else
+			reference = r.readString();
+		const bool whole = !r.isShort() && r.getRemaining() == 0;
+		if (!whole)
+			raw.push_back({{"tag", record.Tag}, {"payload", CPayloadReader::toHex(record.Bytes)}});
+		// The loader keeps the texture of the last reference.
+		if (record.Tag == EDRT_PANORAMA_TEXTURE)
+			texture = whole ? json(text(reference)) : json(nullptr);
+	}
+	out["texture"] = texture;
+	if (!raw.empty())
+		out["rawRecords"] = raw;
 }

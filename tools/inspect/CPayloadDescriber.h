@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+struct SStoredRecord;
+
 //! Describes stored payloads field by field from their raw bytes: behaviour payloads and
 //! the payloads of the node types whose loaded objects do not keep every stored field
 //! as it was stored (clamped frames, recomputed boxes and directions, ignored words).
@@ -26,4 +28,11 @@ public:
 	//! the layout, or "rawPayload" (hex) alone when the bytes do not hold the layout.
 	static void describeNodePayload(irr::u32 typeCode, const std::vector<irr::u8>& payload,
 	                                nlohmann::json& out);
+
+	//! Adds the stored panorama records to out: "texture", the reference of the last
+	//! texture record as stored ("" without one, null when that record is damaged), and
+	//! "rawRecords" with the records that do not hold exactly their layout, as
+	//! {"tag", "payload" (hex)}. The values of whole records are the scene's own.
+	static void describePanoramaRecords(const std::vector<SStoredRecord>& records,
+	                                    nlohmann::json& out);
 };
