@@ -336,6 +336,22 @@ TEST_F(GameCharacter, PatrolWalksAroundHomeOnTheGround)
 	EXPECT_GT(farthest, 10.f);
 }
 
+TEST_F(GameCharacter, FlyingPatrolLeavesTheGroundAndEmptyTagsAreNeverAttacked)
+{
+	CDravelAnimatorGameAI* flyer = addCharacter(core::vector3df(0, 0, 0), 2, "", "anyactor");
+	flyer->setCanFly(true);
+	CDravelAnimatorGameAI* seeker = addCharacter(core::vector3df(20, 0, 0), 1, "x", "anyactor");
+	f32 highest = 0.f;
+	for (u32 t = 1010; t <= 10000; t += 10)
+	{
+		frameAt(t);
+		highest = core::max_(highest, std::fabs(flyer->getNode()->getAbsolutePosition().Y));
+	}
+	EXPECT_GT(highest, 5.f);
+	EXPECT_EQ(nullptr, seeker->findEnemyNow(core::vector3df(20, 0, 0), Now));
+	EXPECT_EQ(core::vector3df(20, 0, 0), seeker->getNode()->getAbsolutePosition());
+}
+
 TEST_F(GameCharacter, StandStillAndPlayerCharactersDoNotMoveByThemselves)
 {
 	CDravelAnimatorGameAI* still = addCharacter(core::vector3df(0, 0, 0), 1, "a", "b");
