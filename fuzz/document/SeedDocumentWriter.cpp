@@ -5,7 +5,10 @@
 // that must stay harmless (non-finite and huge speeds, radii, durations and gravity,
 // paths of no length or one point, names of missing nodes, behaviours on the wrong kind
 // of node). Ids whose class does not exist yet get payloads of the shape their records
-// have, so the fuzzer already knows them when the class arrives.
+// have, so the fuzzer already knows them when the class arrives. Hotspot, 3D sound and
+// panorama records are written from raw payloads (missing images and files, sizes and
+// distances of zero and below, sub-records in odd orders, truncated records), and a scene
+// of many game characters shoots at itself.
 //
 // Usage: seed_document <output folder>
 #include "actions/CTNActionHandler.h"
@@ -673,48 +676,197 @@ std::vector<PayloadWriter> onKeyPressPayloads()
 	return payloads;
 }
 
+//! What a game character's list slot holds.
+enum EGameList
+{
+	EGL_NONE,
+	//! The seeds' list of a visibility toggle, an unknown action and a shoot action.
+	EGL_MIXED,
+	//! The presence flag without a list after it.
+	EGL_MISSING,
+	//! Hides the node the list runs for.
+	EGL_HIDE_SELF,
+	//! A script that removes the node named "host" (the node carrying the character).
+	EGL_REMOVE_SELF,
+	//! Shoots a clone of a node the document does not have, with no shoot-from node.
+	EGL_SHOOT_MISSING_BULLET,
+	//! Shoots a clone of the node itself (id 1) from itself, at the camera target.
+	EGL_SHOOT_SELF_AS_BULLET,
+	//! An empty list.
+	EGL_EMPTY
+};
+
+void writeHideSelf(CDravelSerializer* w)
+{
+	w->beginRecord(DravelFormat::EDRT_ACTION);
+	w->writeUInt(0);
+	w->writeUInt(0);
+	w->writeInt(-1);
+	w->writeBool(true);
+	w->writeUInt(0);
+	w->endRecord();
+}
+
+void writeScriptAction(CDravelSerializer* w, const char* script)
+{
+	w->beginRecord(DravelFormat::EDRT_ACTION);
+	w->writeUInt(7);
+	w->writeUInt(0);
+	w->writeString(script);
+	w->endRecord();
+}
+
+//! A shoot action: bullet mode, bullet node id, and when shootFrom is not -1 the
+//! shoot-from node aiming at the camera target.
+void writeShoot(CDravelSerializer* w, u32 bullet, s32 bulletNode, s32 shootFrom)
+{
+	w->beginRecord(DravelFormat::EDRT_ACTION);
+	w->writeUInt(13);
+	w->writeUInt(bullet);
+	w->writeInt(10);
+	w->writeFloat(0.1f);
+	w->writeInt(bulletNode);
+	w->writeFloat(1000.f);
+	w->writeUInt(shootFrom != -1 ? 1 : 0);
+	if (shootFrom != -1)
+	{
+		w->writeInt(shootFrom);
+		w->writeBool(true);
+		writeVector(w, 0.f, 0.f, 0.f);
+	}
+	w->endRecord();
+}
+
+void writeGameList(CDravelSerializer* w, EGameList list)
+{
+	w->writeUInt(list == EGL_NONE ? 0 : 1);
+	if (list == EGL_NONE || list == EGL_MISSING)
+		return;
+	if (list == EGL_MIXED)
+	{
+		writeActionList(w);
+		return;
+	}
+	w->beginRecord(DravelFormat::EDRT_ACTION_LIST);
+	if (list == EGL_HIDE_SELF)
+		writeHideSelf(w);
+	else if (list == EGL_REMOVE_SELF)
+		writeScriptAction(w, "tnvRemoveSceneNode(tnvGetSceneNodeFromName(\"host\"));");
+	else if (list == EGL_SHOOT_MISSING_BULLET)
+		writeShoot(w, 1, 424242, -1);
+	else if (list == EGL_SHOOT_SELF_AS_BULLET)
+		writeShoot(w, 1, 1, 1);
+	w->endRecord();
+}
+
+//! The settings of one game character record.
+struct SGameCharacter
+{
+	u32 Mode;
+	f32 Speed, Activation;
+	s32 Health;
+	std::string Tags, AttackTags;
+	f32 Patrol;
+	u32 Turn;
+	//! Attack, activate, hit and die lists.
+	EGameList Lists[4];
+};
+
+void writeGameCharacter(CDravelSerializer* w, const SGameCharacter& character)
+{
+	w->writeUInt(character.Mode);
+	w->writeFloat(character.Speed);
+	w->writeFloat(character.Activation);
+	w->writeBool(true);
+	w->writeInt(character.Health);
+	w->writeString(character.Tags.c_str());
+	w->writeString(character.AttackTags.c_str());
+	w->writeFloat(character.Patrol);
+	w->writeUInt(character.Turn);
+	writeVector(w, 0.f, 90.f, 0.f);
+	for (const char* animation : {"Stand", "Walk", "Die", "nowhere"})
+		w->writeString(animation);
+	w->writeUInt(0);
+	for (EGameList list : character.Lists)
+		writeGameList(w, list);
+}
+
 std::vector<PayloadWriter> gameCharacterPayloads()
 {
-	// Mode, movement speed, activation radius, health, patrol radius, turn duration and
-	// the presence of the four action lists (attack, activate, hit, die).
-	struct SGameCharacter
-	{
-		u32 Mode;
-		f32 Speed, Activation;
-		u32 Health;
-		f32 Patrol;
-		u32 Turn;
-		EListSlot Lists;
-	};
+	const std::string hugeTags(20000, 'x');
 	const SGameCharacter characters[] = {
-	    {0, 0.05f, 200.f, 100, 100.f, 500, ELS_LIST},
-	    {1, NaN, NaN, 0, NaN, 0, ELS_NONE},
-	    {2, Inf, -Inf, 0xFFFFFFFFu, Huge, 0xFFFFFFFFu, ELS_LIST},
-	    {0xFFFFFFFFu, -Huge, 0.f, 1, -1.f, 1, ELS_MISSING},
+	    {0,
+	     0.05f,
+	     200.f,
+	     100,
+	     "enemy,guard",
+	     "player",
+	     100.f,
+	     500,
+	     {EGL_MIXED, EGL_MIXED, EGL_MIXED, EGL_MIXED}},
+	    {1, NaN, NaN, 0, "enemy,guard", "", NaN, 0, {EGL_NONE, EGL_NONE, EGL_NONE, EGL_NONE}},
+	    {2,
+	     Inf,
+	     -Inf,
+	     -1,
+	     "enemy,guard",
+	     "player",
+	     Huge,
+	     0xFFFFFFFFu,
+	     {EGL_MIXED, EGL_MIXED, EGL_MIXED, EGL_MIXED}},
+	    {0xFFFFFFFFu,
+	     -Huge,
+	     0.f,
+	     1,
+	     "enemy,guard",
+	     "player",
+	     -1.f,
+	     1,
+	     {EGL_MISSING, EGL_NONE, EGL_NONE, EGL_NONE}},
+	    // No speed, radius or health, and below zero.
+	    {2,
+	     0.f,
+	     0.f,
+	     0,
+	     "a",
+	     "a",
+	     0.f,
+	     500,
+	     {EGL_SHOOT_MISSING_BULLET, EGL_HIDE_SELF, EGL_REMOVE_SELF, EGL_REMOVE_SELF}},
+	    {2,
+	     -50.f,
+	     -200.f,
+	     (s32)0x80000000,
+	     "a",
+	     "a",
+	     -150.f,
+	     500,
+	     {EGL_SHOOT_SELF_AS_BULLET, EGL_EMPTY, EGL_HIDE_SELF, EGL_HIDE_SELF}},
+	    // Tags empty, and huge ones that match each other.
+	    {1,
+	     50.f,
+	     200.f,
+	     100,
+	     "",
+	     "",
+	     150.f,
+	     500,
+	     {EGL_SHOOT_MISSING_BULLET, EGL_NONE, EGL_NONE, EGL_NONE}},
+	    {2,
+	     50.f,
+	     Huge,
+	     0x7FFFFFFF,
+	     hugeTags,
+	     hugeTags,
+	     150.f,
+	     500,
+	     {EGL_SHOOT_SELF_AS_BULLET, EGL_REMOVE_SELF, EGL_HIDE_SELF, EGL_REMOVE_SELF}},
+	    // The last list flag is set and the record ends.
+	    {2, 50.f, 200.f, 100, "a", "a", 150.f, 500, {EGL_EMPTY, EGL_EMPTY, EGL_EMPTY, EGL_MISSING}},
 	};
 	std::vector<PayloadWriter> payloads;
 	for (const SGameCharacter& character : characters)
-	{
-		payloads.push_back(
-		    [=](CDravelSerializer* w)
-		    {
-			    w->writeUInt(character.Mode);
-			    w->writeFloat(character.Speed);
-			    w->writeFloat(character.Activation);
-			    w->writeBool(true);
-			    w->writeUInt(character.Health);
-			    w->writeString("enemy,guard");
-			    w->writeString(character.Lists == ELS_NONE ? "" : "player");
-			    w->writeFloat(character.Patrol);
-			    w->writeUInt(character.Turn);
-			    writeVector(w, 0.f, 90.f, 0.f);
-			    for (const char* animation : {"Stand", "Walk", "Die", "nowhere"})
-				    w->writeString(animation);
-			    w->writeUInt(0);
-			    for (int list = 0; list < 4; ++list)
-				    writePresence(w, character.Lists);
-		    });
-	}
+		payloads.push_back([=](CDravelSerializer* w) { writeGameCharacter(w, character); });
 	return payloads;
 }
 
@@ -922,6 +1074,380 @@ std::vector<u8> actionsDocument(IrrlichtDevice* device)
 	document->drop();
 	return writer.getBytes();
 }
+
+// --- node records written from raw payloads -------------------------------------------------
+
+//! Writes a given payload under any node type code; the seeds never draw it.
+class CSeedNode : public scene::ISceneNode, public IDravelSerializationSupport
+{
+public:
+	CSeedNode(scene::ISceneNode* parent, scene::ISceneManager* smgr, s32 id, u32 code,
+	          PayloadWriter write)
+	    : ISceneNode(parent, smgr, id), Code(code), Write(std::move(write))
+	{
+	}
+	void render() override {}
+	const core::aabbox3df& getBoundingBox() const override { return Box; }
+	scene::ESCENE_NODE_TYPE getType() const override { return (scene::ESCENE_NODE_TYPE)Code; }
+	void writePayload(CDravelSerializer* writer) override { Write(writer); }
+	void readPayload(CDravelDeserializer*) override {}
+
+private:
+	u32 Code;
+	PayloadWriter Write;
+	core::aabbox3df Box;
+};
+
+//! Adds seed nodes of the code under the root, one per payload, with ids from firstId.
+std::vector<scene::ISceneNode*> addSeedNodes(scene::ISceneManager* smgr, u32 code, s32 firstId,
+                                             const std::vector<PayloadWriter>& payloads)
+{
+	std::vector<scene::ISceneNode*> nodes;
+	s32 id = firstId;
+	for (const PayloadWriter& payload : payloads)
+	{
+		CSeedNode* node = new CSeedNode(smgr->getRootSceneNode(), smgr, id++, code, payload);
+		node->setName(DravelNodeType::toName(code).text);
+		nodes.push_back(node);
+		node->drop();
+	}
+	return nodes;
+}
+
+//! Writes one sub-record of a string each (or two for the website).
+void writeClickRecord(CDravelSerializer* w, u16 tag)
+{
+	w->beginRecord(tag);
+	w->writeString(tag == DravelFormat::EDRT_HOTSPOT_GO_TO_SCENE    ? "panorama"
+	               : tag == DravelFormat::EDRT_HOTSPOT_OPEN_WEBSITE ? "https://example.org/"
+	                                                                : "local a = 1;");
+	if (tag == DravelFormat::EDRT_HOTSPOT_OPEN_WEBSITE)
+		w->writeString("_blank");
+	w->endRecord();
+}
+
+//! The settings of one hotspot record: size, image reference, a pair value, the click
+//! records in stored order (0 for an unknown tag), and how the data record is damaged.
+struct SHotspot
+{
+	s32 Width, Height;
+	const char* Image;
+	f32 PairX;
+	std::vector<u16> Clicks;
+	//! 0 whole, 1 without data record, 2 the data record cut inside the image reference,
+	//! 3 a data record whose size reaches past the payload, 4 two data records.
+	int Damage;
+};
+
+void writeHotspotData(CDravelSerializer* w, const SHotspot& spot)
+{
+	w->beginRecord(DravelFormat::EDRT_HOTSPOT_DATA);
+	w->writeString("caption");
+	w->writeString(spot.Image);
+	w->writeVector2(core::vector2df(spot.PairX, 0.f));
+	w->writeInt(-1);
+	w->writeString("text");
+	w->writeBool(true);
+	for (u16 tag : spot.Clicks)
+	{
+		if (tag)
+			writeClickRecord(w, tag);
+		else
+			w->writeRecord(77, "\1\2\3", 3);
+	}
+	w->endRecord();
+}
+
+void writeHotspotPayload(CDravelSerializer* w, const SHotspot& spot)
+{
+	w->writeBox(core::aabbox3df(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f));
+	w->writeInt(spot.Width);
+	w->writeInt(spot.Height);
+	switch (spot.Damage)
+	{
+	case 0:
+		writeHotspotData(w, spot);
+		break;
+	case 2:
+		w->beginRecord(DravelFormat::EDRT_HOTSPOT_DATA);
+		w->writeString("caption");
+		w->writeUInt(64);
+		w->writeBytes("#se", 3);
+		w->endRecord();
+		break;
+	case 3:
+		w->writeU16(DravelFormat::EDRT_HOTSPOT_DATA);
+		w->writeUInt(0x7FFFFFF0u);
+		w->writeString("caption");
+		break;
+	case 4:
+		writeHotspotData(w, spot);
+		writeHotspotData(w, spot);
+		break;
+	default:
+		break;
+	}
+}
+
+//! A panorama whose hotspots have missing and embedded images, sizes of zero and below
+//! zero, click records in every order and outside their data record, and damaged data
+//! records; each hotspot is clicked for the seeds' action list. A second panorama holds
+//! stored values of every kind and a texture reference that does not resolve.
+std::vector<u8> hotspotDocument(IrrlichtDevice* device)
+{
+	using namespace DravelFormat;
+	const u16 go = EDRT_HOTSPOT_GO_TO_SCENE;
+	const u16 web = EDRT_HOTSPOT_OPEN_WEBSITE;
+	const u16 script = EDRT_HOTSPOT_EXECUTE_SCRIPT;
+	const SHotspot spots[] = {
+	    {32, 32, "#seed.png", 0.f, {script, go, web}, 0},
+	    {32, 32, "#missing.png", 0.f, {web, go, script}, 0},
+	    {32, 32, "", 0.f, {}, 0},
+	    {0, 0, "#seed.png", 0.f, {go}, 0},
+	    {-32, -1, "#seed.png", 0.f, {0, web, 0, web, go, go}, 0},
+	    {0x7FFFFFFF, (s32)0x80000000, "#seed.png", NaN, {script}, 0},
+	    {32, 32, "#seed.png", Huge, {}, 1},
+	    {32, 32, "#seed.png", 0.f, {}, 2},
+	    {32, 32, "#seed.png", 0.f, {}, 3},
+	    {32, 32, "#seed.png", Inf, {go, script}, 4},
+	};
+	std::vector<PayloadWriter> payloads;
+	for (const SHotspot& spot : spots)
+		payloads.push_back([=](CDravelSerializer* w) { writeHotspotPayload(w, spot); });
+	// Click records directly in the payload, after the data record, and an unknown record
+	// in front of it.
+	payloads.push_back(
+	    [=](CDravelSerializer* w)
+	    {
+		    w->writeBox(core::aabbox3df(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f));
+		    w->writeInt(32);
+		    w->writeInt(32);
+		    w->writeRecord(99, "\0", 1);
+		    writeHotspotData(w, spots[2]);
+		    writeClickRecord(w, go);
+		    writeClickRecord(w, script);
+	    });
+
+	CDravelDocument* document = new CDravelDocument(device, 0);
+	scene::ISceneManager* smgr = device->getSceneManager()->createNewSceneManager();
+	CDravelPanoramaScene* panorama = new CDravelPanoramaScene(smgr);
+	panorama->setName("panorama");
+	panorama->createDefaultContent();
+	for (scene::ISceneNode* spot : addSeedNodes(smgr, DravelNodeType::Hotspot, 10, payloads))
+		attach(spot, new CSeedBehaviour(107,
+		                                [](CDravelSerializer* w)
+		                                {
+			                                w->writeBool(true);
+			                                w->writeBool(true);
+			                                writeActionSlot(w, ELS_LIST);
+		                                }));
+	document->addScene(panorama);
+	panorama->drop();
+	smgr->drop();
+
+	smgr = device->getSceneManager()->createNewSceneManager();
+	CDravelPanoramaScene* odd = new CDravelPanoramaScene(smgr);
+	odd->setName("odd");
+	odd->R1 = -1;
+	odd->R2 = 0x7FFFFFFF;
+	odd->S1 = (s32)0x80000000;
+	odd->S2 = 0;
+	odd->S3 = false;
+	video::IVideoDriver* driver = device->getVideoDriver();
+	video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
+	video::ITexture* missing = driver->addTexture("#nowhere.png", image);
+	image->drop();
+	odd->setPanoramaTexture(missing);
+	driver->removeTexture(missing);
+	document->addScene(odd);
+	odd->drop();
+	smgr->drop();
+	document->setStartSceneIndex(0);
+
+	const std::vector<u8> picture = imageBytes(device, "#seed.png");
+	document->addEmbeddedFile(CDravelDocument::EEK_TEXTURE, "#seed.png", picture.data(),
+	                          (u32)picture.size());
+	CDravelSerializer writer;
+	document->save(&writer);
+	document->drop();
+	return writer.getBytes();
+}
+
+//! Panorama records as the player may find them: too short, too long, repeated, and a
+//! texture reference longer than its record, each followed by a node tree with a hotspot.
+std::vector<u8> panoramaRecordsDocument()
+{
+	using namespace DravelFormat;
+	CDravelSerializer w;
+	w.writeHeader();
+	w.beginRecord(EDRT_DOCUMENT);
+	w.beginRecord(EDRT_SCENE);
+	w.writeInt(1);
+	w.writeRecord(EDRT_PANORAMA_RESOLUTION, "\7\0\0\0", 4);
+	w.writeRecord(EDRT_PANORAMA_SETTINGS, "\1\0\0\0\2\0\0\0\1\5\5\5", 12);
+	w.writeRecord(EDRT_PANORAMA_RESOLUTION, "\1\0\0\0\2\0\0\0", 8);
+	w.writeRecord(EDRT_PANORAMA_TEXTURE, "\x40\0\0\0#seed", 9);
+	w.beginRecord(EDRT_NODE_TREE);
+	w.beginRecord(EDRT_NODE_RECORD);
+	w.writeBytes("hspt", 4);
+	w.writeInt(1);
+	w.writeString("spot");
+	// Position, rotation, scale.
+	for (f32 v : {0.f, 0.f, 1.f})
+		writeVector(&w, v, v, v);
+	w.writeBool(true);
+	w.writeUInt(0);
+	w.beginRecord(EDRT_NODE_PAYLOAD);
+	writeHotspotPayload(&w, SHotspot{32, 32, "#seed.png", 0.f, {EDRT_HOTSPOT_GO_TO_SCENE}, 0});
+	w.endRecord();
+	w.endRecord();
+	w.endRecord();
+	w.writeRecord(EDRT_PANORAMA_TEXTURE, "\0\0\0\0", 4);
+	w.endRecord();
+	w.beginRecord(EDRT_START_SCENE);
+	w.writeInt(0);
+	w.endRecord();
+	w.endRecord();
+	return w.getBytes();
+}
+
+//! The settings of one 3D sound node record.
+struct SSound
+{
+	const char* File;
+	f32 Radius, MaxDistance;
+	s32 Mode;
+	s32 MaxInterval, MinInterval;
+	f32 Volume;
+	bool PlayAs2D;
+};
+
+void writeSoundPayload(CDravelSerializer* w, const SSound& sound)
+{
+	w->writeBox(core::aabbox3df(-2.5f, -2.5f, -2.5f, 2.5f, 2.5f, 2.5f));
+	w->writeString(sound.File);
+	w->writeFloat(sound.Radius);
+	w->writeFloat(sound.MaxDistance);
+	w->writeInt(sound.Mode);
+	w->writeBool(true);
+	w->writeInt(sound.MaxInterval);
+	w->writeInt(sound.MinInterval);
+	w->writeFloat(sound.Volume);
+	w->writeBool(sound.PlayAs2D);
+	w->writeInt(0);
+}
+
+//! Sound nodes of every play mode (and ones out of range) on a playable, an undecodable,
+//! a missing and an empty file, with distances of zero and inverted, random intervals of
+//! zero and inverted, huge and negative volumes and values that are not numbers; one
+//! record is cut after its file name.
+std::vector<u8> soundDocument(IrrlichtDevice* device)
+{
+	const SSound sounds[] = {
+	    {"#seed.wav", 100.f, -1.f, 2, 5000, 1000, 1.f, false},
+	    {"#seed.wav", 100.f, 1000.f, 1, 0, 0, 1.f, false},
+	    {"#seed.wav", 0.f, 0.f, 3, 5000, 1000, 0.5f, true},
+	    {"#seed.wav", 1000.f, 10.f, 1, 1000, 5000, 1.f, false},
+	    {"#seed.wav", -5.f, -10.f, 1, -1, (s32)0x80000000, 1.f, false},
+	    {"#seed.wav", 100.f, -1.f, 1, 0x7FFFFFFF, (s32)0x80000000, Huge, false},
+	    {"#seed.wav", NaN, NaN, 2, 5000, 1000, NaN, false},
+	    {"#seed.wav", Inf, -Inf, 3, 5000, 1000, -Inf, true},
+	    {"#seed.wav", 100.f, -1.f, 2, 5000, 1000, -1.f, false},
+	    {"#noise.wav", 100.f, -1.f, 2, 5000, 1000, 1.f, false},
+	    {"#noise.wav", 100.f, -1.f, 3, 5000, 1000, 1.f, true},
+	    {"#missing.wav", 100.f, -1.f, 2, 5000, 1000, 1.f, false},
+	    {"#missing.wav", 100.f, -1.f, 3, 5000, 1000, 1.f, false},
+	    {"#missing.wav", 100.f, -1.f, 1, 0, 0, 1.f, false},
+	    {"", 100.f, -1.f, 3, 5000, 1000, 1.f, false},
+	    {"#seed.wav", 100.f, -1.f, 0, 5000, 1000, 1.f, false},
+	    {"#seed.wav", 100.f, -1.f, -7, 5000, 1000, 1.f, false},
+	    {"#seed.wav", 100.f, -1.f, 0x7FFFFFFF, 5000, 1000, 1.f, false},
+	};
+	std::vector<PayloadWriter> payloads;
+	for (const SSound& sound : sounds)
+		payloads.push_back([=](CDravelSerializer* w) { writeSoundPayload(w, sound); });
+	payloads.push_back(
+	    [](CDravelSerializer* w)
+	    {
+		    w->writeBox(core::aabbox3df(-1.f, -1.f, -1.f, 1.f, 1.f, 1.f));
+		    w->writeString("#seed.wav");
+	    });
+
+	CDravelDocument* document = new CDravelDocument(device, 0);
+	scene::ISceneManager* smgr = device->getSceneManager()->createNewSceneManager();
+	CDravel3DScene* scene = new CDravel3DScene(smgr);
+	scene->setName("sounds");
+	addSeedNodes(smgr, DravelNodeType::Sound3D, 1, payloads);
+	document->addScene(scene);
+	scene->drop();
+	smgr->drop();
+	document->setStartSceneIndex(0);
+
+	const std::vector<u8> wave = waveBytes();
+	document->addEmbeddedFile(CDravelDocument::EEK_SOUND, "#seed.wav", wave.data(),
+	                          (u32)wave.size());
+	// A wave header that promises more than the file holds, then noise.
+	std::vector<u8> noise = wave;
+	noise.resize(20);
+	for (u8 i = 0; i < 64; ++i)
+		noise.push_back((u8)(i * 37));
+	document->addEmbeddedFile(CDravelDocument::EEK_SOUND, "#noise.wav", noise.data(),
+	                          (u32)noise.size());
+	CDravelSerializer writer;
+	document->save(&writer);
+	document->drop();
+	return writer.getBytes();
+}
+
+//! Many game characters at once, in two camps that attack each other: direct shots, shots
+//! with clones of other characters and of a missing node, characters that hide or
+//! remove themselves when hit or killed, and a few without health.
+std::vector<u8> gameDocument(IrrlichtDevice* device)
+{
+	u8 none = 0;
+	io::IReadFile* empty = device->getFileSystem()->createMemoryReadFile(&none, 0, "seed", false);
+	CDravelDeserializer* context = new CDravelDeserializer(empty, device, 0);
+	empty->drop();
+
+	CDravelDocument* document = new CDravelDocument(device, 0);
+	scene::ISceneManager* smgr = device->getSceneManager()->createNewSceneManager();
+	CDravel3DScene* scene = new CDravel3DScene(smgr);
+	scene->setName("game");
+	addNode(context, smgr, DravelNodeType::Camera, 2, "camera", {0.f, 10.f, -50.f});
+	const s32 count = 120;
+	for (s32 i = 0; i < count; ++i)
+	{
+		const std::string name = i == 0 ? "host" : "actor" + std::to_string(i);
+		scene::ISceneNode* actor =
+		    addNode(context, smgr, DravelNodeType::Mesh, i == 0 ? 1 : 100 + i, name.c_str(),
+		            {(f32)(i % 12) * 20.f, 0.f, (f32)(i / 12) * 20.f});
+		const bool red = i % 2 == 0;
+		SGameCharacter character = {i % 10 == 0 ? 0u : 2u,
+		                            50.f,
+		                            300.f,
+		                            i % 7 == 0 ? 0 : 30,
+		                            red ? "red" : "blue",
+		                            red ? "blue" : "red",
+		                            100.f,
+		                            250,
+		                            {i % 3 == 0   ? EGL_MIXED
+		                             : i % 3 == 1 ? EGL_SHOOT_MISSING_BULLET
+		                                          : EGL_SHOOT_SELF_AS_BULLET,
+		                             EGL_HIDE_SELF, i % 2 ? EGL_HIDE_SELF : EGL_EMPTY,
+		                             EGL_REMOVE_SELF}};
+		attach(actor, new CSeedBehaviour(113, [=](CDravelSerializer* w)
+		                                 { writeGameCharacter(w, character); }));
+	}
+	context->drop();
+	document->addScene(scene);
+	scene->drop();
+	smgr->drop();
+	document->setStartSceneIndex(0);
+	CDravelSerializer writer;
+	document->save(&writer);
+	document->drop();
+	return writer.getBytes();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -942,7 +1468,11 @@ int main(int argc, char** argv)
 	bool ok = save(folder + "/full.drvl", fullDocument(device)) &&
 	          save(folder + "/minimal.drvl", minimalDocument()) &&
 	          save(folder + "/images.drvl", imagesDocument(device)) &&
-	          save(folder + "/actions.drvl", actionsDocument(device));
+	          save(folder + "/actions.drvl", actionsDocument(device)) &&
+	          save(folder + "/hotspots.drvl", hotspotDocument(device)) &&
+	          save(folder + "/panorama-records.drvl", panoramaRecordsDocument()) &&
+	          save(folder + "/sounds.drvl", soundDocument(device)) &&
+	          save(folder + "/game.drvl", gameDocument(device));
 	for (const auto& type : behaviourPayloads())
 	{
 		const std::string name = folder + "/behaviour-" + std::to_string(type.first) + ".drvl";
