@@ -18,15 +18,45 @@
 #include <irrlicht.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
 #include <map>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 using namespace irr;
+
+namespace
+{
+//! Calls of operator new so far, in this program and the engine library alike.
+unsigned long long AllocationCount = 0;
+} // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Counts every allocation through operator new. The library's other forms of new (arrays,
+// no-throw) end in this function, and its other forms of delete in these deletes.
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+	++AllocationCount;
+	if (void* memory = std::malloc(size ? size : 1))
+		return memory;
+	throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept
+{
+	std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept
+{
+	std::free(memory);
+}
+#endif
 
 namespace
 {
@@ -236,6 +266,14 @@ void reportSize(benchmark::State& state, const ByteVector& bytes)
 	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes.size());
 	state.counters["MB"] = (double)bytes.size() / 1e6;
 }
+
+//! Allocations per node in the timed parts, given the count made there over all iterations.
+void reportAllocations(benchmark::State& state, unsigned long long allocations)
+{
+	if (state.iterations() > 0)
+		state.counters["allocs/node"] =
+		    (double)allocations / (double)state.iterations() / (double)NodeCount;
+}
 } // namespace
 
 // Baseline: the document's bytes read in one call, then the same number of mesh buffers
@@ -248,8 +286,10 @@ static void RawReadAndBuildBuffers(benchmark::State& state, ESource source)
 	// The target of the raw read is allocated once, so the baseline pays for copying
 	// only, not for faulting in fresh pages.
 	ByteVector raw(document.size());
+	unsigned long long allocations = 0;
 	for (auto _ : state)
 	{
+		const unsigned long long allocationsBefore = AllocationCount;
 		io::IReadFile* file = openDocument(source);
 		if (!file || file->read(raw.data(), (u32)raw.size()) != (s32)raw.size())
 		{
@@ -278,19 +318,23 @@ static void RawReadAndBuildBuffers(benchmark::State& state, ESource source)
 		}
 		benchmark::DoNotOptimize(meshes.data());
 		state.PauseTiming();
+		allocations += AllocationCount - allocationsBefore;
 		for (scene::SMesh* mesh : meshes)
 			mesh->drop();
 		state.ResumeTiming();
 	}
 	reportSize(state, document);
+	reportAllocations(state, allocations);
 }
 
 // The embedded static mesh records alone, read with the document reader.
 static void ReadStaticMeshRecords(benchmark::State& state)
 {
 	const ByteVector& bytes = fixture().MeshRecords;
+	unsigned long long allocations = 0;
 	for (auto _ : state)
 	{
+		const unsigned long long allocationsBefore = AllocationCount;
 		io::IReadFile* file = openInMemory(bytes, "archive");
 		CDravelDeserializer* reader = new CDravelDeserializer(file, fixture().Device, 0);
 		std::vector<scene::SMesh*> meshes;
@@ -301,6 +345,7 @@ static void ReadStaticMeshRecords(benchmark::State& state)
 			meshes.push_back(reader->readStaticMesh());
 		}
 		state.PauseTiming();
+		allocations += AllocationCount - allocationsBefore;
 		if (meshes.size() != NodeCount)
 			state.SkipWithError("wrong mesh count");
 		for (scene::SMesh* mesh : meshes)
@@ -310,18 +355,22 @@ static void ReadStaticMeshRecords(benchmark::State& state)
 		state.ResumeTiming();
 	}
 	reportSize(state, bytes);
+	reportAllocations(state, allocations);
 }
 
 // The whole document: scene, scene manager, 5,000 mesh nodes and their meshes.
 static void LoadDocument(benchmark::State& state, ESource source)
 {
 	const ByteVector& bytes = fixture().Document;
+	unsigned long long allocations = 0;
 	for (auto _ : state)
 	{
+		const unsigned long long allocationsBefore = AllocationCount;
 		io::IReadFile* file = openDocument(source);
 		CDravelDocument* document = new CDravelDocument(fixture().Device, 0);
 		const s32 result = document->load(file);
 		state.PauseTiming();
+		allocations += AllocationCount - allocationsBefore;
 		if (result != CDravelDocument::ELR_LOADED || document->getSceneCount() != 1)
 			state.SkipWithError("document did not load");
 		else if (document->getScene(0)
@@ -336,6 +385,7 @@ static void LoadDocument(benchmark::State& state, ESource source)
 		state.ResumeTiming();
 	}
 	reportSize(state, bytes);
+	reportAllocations(state, allocations);
 }
 
 // The engine reading the same geometry from one of its own formats, from memory.

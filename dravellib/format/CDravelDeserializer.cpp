@@ -71,11 +71,14 @@ bool CDravelDeserializer::readHeader(char version[4])
 
 u16 CDravelDeserializer::readTag()
 {
+	// Tag and size in one read; a header cut short leaves the missing bytes zero.
+	u8 head[6] = {0, 0, 0, 0, 0, 0};
+	TagStart = getPos();
+	readBytes(head, sizeof(head));
 	u16 tag = 0;
 	u32 size = 0;
-	TagStart = getPos();
-	readBytes(&tag, sizeof(tag));
-	readBytes(&size, sizeof(size));
+	memcpy(&tag, head, sizeof(tag));
+	memcpy(&size, head + sizeof(tag), sizeof(size));
 	CurrentSize = size;
 	CurrentEnd = getPos() + (long)size;
 	return tag;
@@ -93,21 +96,9 @@ void CDravelDeserializer::pushBackTag()
 	seek(TagStart);
 }
 
-bool CDravelDeserializer::isAtEnd() const
-{
-	reclaimFile();
-	return !File || Pos >= Size;
-}
-
 void CDravelDeserializer::rewind()
 {
 	seek(0);
-}
-
-long CDravelDeserializer::getPos() const
-{
-	reclaimFile();
-	return File ? Pos : 0;
 }
 
 long CDravelDeserializer::getSize() const
@@ -198,23 +189,11 @@ bool CDravelDeserializer::fillReadAhead()
 
 // --- primitives --------------------------------------------------------------------------
 
-s32 CDravelDeserializer::readBytes(void* buffer, u32 count)
+s32 CDravelDeserializer::readBytesSlowly(u8* target, u32 count)
 {
 	if (!File || count == 0)
 		return 0;
 	reclaimFile();
-	const long offset = Pos - ReadAheadStart;
-	if (offset >= 0 && (u64)offset + count <= ReadAheadFill)
-	{
-		memcpy(buffer, ReadAhead + offset, count);
-		Pos += count;
-		return (s32)count;
-	}
-	return readBytesSlowly(static_cast<u8*>(buffer), count);
-}
-
-s32 CDravelDeserializer::readBytesSlowly(u8* target, u32 count)
-{
 	u32 done = 0;
 	while (done < count)
 	{
@@ -291,12 +270,13 @@ bool CDravelDeserializer::readBool()
 	return readByte() != 0;
 }
 
-bool CDravelDeserializer::readString(core::stringc& target)
+template <class TAssign>
+bool CDravelDeserializer::readStoredText(TAssign assign)
 {
 	const u32 length = readUInt();
 	if (length == 0)
 	{
-		target = "";
+		assign("", 0);
 		return true;
 	}
 	// A length that the remaining data cannot hold is treated like one that cannot be
@@ -309,7 +289,7 @@ bool CDravelDeserializer::readString(core::stringc& target)
 	if (offset >= 0 && (u64)offset + length <= ReadAheadFill)
 	{
 		const char* text = reinterpret_cast<const char*>(ReadAhead + offset);
-		target = core::stringc(text, (u32)strnlen(text, length));
+		assign(text, (u32)strnlen(text, length));
 		Pos += length;
 		return true;
 	}
@@ -324,9 +304,19 @@ bool CDravelDeserializer::readString(core::stringc& target)
 		return false;
 	}
 	const s32 got = readBytes(text.data(), length);
-	const size_t used = strnlen(text.data(), (size_t)got);
-	target = core::stringc(text.data(), (u32)used);
+	assign(text.data(), (u32)strnlen(text.data(), (size_t)got));
 	return true;
+}
+
+bool CDravelDeserializer::readString(core::stringc& target)
+{
+	return readStoredText([&target](const char* text, u32 length)
+	                      { target = core::stringc(text, length); });
+}
+
+bool CDravelDeserializer::readString(std::string& target)
+{
+	return readStoredText([&target](const char* text, u32 length) { target.assign(text, length); });
 }
 
 core::stringc CDravelDeserializer::readString()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <irrlicht.h>
 #include <set>
 #include <string>
@@ -27,6 +28,8 @@ class ISoundEngine;
 //!   CDravelDeserializer.cpp          primitives, framing, file/texture/mesh references
 //!   CDravelDeserializerNodes.cpp     readMaterial, readNodeTree, readNodeRecord, readBehaviourRecord
 //!   CDravelDeserializerMeshes.cpp    readStaticMesh, readMeshBuffer, readSkinnedMesh, readSkinnedMeshBuffer
+class IDravelSceneNodeFactory;
+
 class CDravelDeserializer : public virtual irr::IReferenceCounted
 {
 public:
@@ -45,12 +48,20 @@ public:
 	irr::u16 readTag();
 	void skipToRecordEnd();
 	void pushBackTag();
-	bool isAtEnd() const;
+	bool isAtEnd() const
+	{
+		reclaimFile();
+		return !File || Pos >= Size;
+	}
 	void rewind();
 
 	irr::u32 getCurrentSize() const { return CurrentSize; }
 	long getCurrentEnd() const { return CurrentEnd; }
-	long getPos() const;
+	long getPos() const
+	{
+		reclaimFile();
+		return File ? Pos : 0;
+	}
 	long getSize() const;
 	//! Bytes between the position and the end of the data (0 past the end).
 	long getBytesLeft() const;
@@ -64,11 +75,24 @@ public:
 	irr::u8 readByte();
 	bool readBool();
 	//! Reads up to count bytes; returns the number read.
-	irr::s32 readBytes(void* buffer, irr::u32 count);
+	irr::s32 readBytes(void* buffer, irr::u32 count)
+	{
+		// Bytes lying wholly in the read-ahead are copied from there without a call.
+		const long offset = Pos - ReadAheadStart;
+		if (!FileLent && count > 0 && offset >= 0 && (irr::u64)offset + count <= ReadAheadFill)
+		{
+			memcpy(buffer, ReadAhead + offset, count);
+			Pos += (long)count;
+			return (irr::s32)count;
+		}
+		return readBytesSlowly(static_cast<irr::u8*>(buffer), count);
+	}
 	//! Replaces target with the stored text, cut at the first zero byte. Returns false
 	//! (target unchanged, text not consumed) for a length over MaxStringLength or one
 	//! that cannot be allocated.
 	bool readString(irr::core::stringc& target);
+	//! The same into a standard string, which holds short texts without an allocation.
+	bool readString(std::string& target);
 	irr::core::stringc readString();
 	irr::core::vector2df readVector2();
 	irr::core::vector3df readVector3();
@@ -129,8 +153,16 @@ private:
 	bool placeFile();
 	//! Fills the read-ahead from the position; false when the file gave no byte.
 	bool fillReadAhead();
-	//! The part of readBytes that does not find all bytes in the read-ahead.
+	//! The part of readBytes that does not find all bytes in the read-ahead (or finds the
+	//! file lent out).
 	irr::s32 readBytesSlowly(irr::u8* target, irr::u32 count);
+	//! Reads a stored text and hands it, cut at its first zero byte, to
+	//! assign(text, length); see readString.
+	template <class TAssign>
+	bool readStoredText(TAssign assign);
+	//! readNodeRecord with the node factory of smgr found already.
+	void readNodeRecord(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* smgr,
+	                    IDravelSceneNodeFactory* factory, irr::s32 depth);
 
 	irr::io::IReadFile* File;
 	//! The file's size when the reader was created.

@@ -8,6 +8,7 @@
 #include "IDravelSerializationSupport.h"
 
 #include <cstring>
+#include <string>
 
 using namespace irr;
 
@@ -20,7 +21,8 @@ struct SNodeHeader
 {
 	u32 TypeCode = 0;
 	s32 Id = -1;
-	core::stringc Name;
+	//! A standard string holds the usual short names without an allocation.
+	std::string Name;
 	core::vector3df Position;
 	core::vector3df Rotation;
 	core::vector3df Scale;
@@ -47,8 +49,15 @@ void applyHeader(scene::ISceneNode* node, const SNodeHeader& header)
 	node->setRotation(header.Rotation);
 	node->setScale(header.Scale);
 	node->setVisible(header.Visible);
-	node->setName(header.Name);
+	node->setName(header.Name.c_str());
 	node->setAutomaticCulling(header.AutomaticCulling);
+}
+
+//! The metadata record's reader of a node, or null when the node keeps no metadata.
+IDravelSerializationSupport* findMetaDataPayload(scene::ISceneNode* node)
+{
+	IDravelMetaDataCarrier* carrier = dynamic_cast<IDravelMetaDataCarrier*>(node);
+	return carrier ? carrier->getMetaDataPayload() : 0;
 }
 
 //! Material type numbers are kept as stored; a negative number names no material
@@ -131,11 +140,13 @@ void CDravelDeserializer::readNodeTree(scene::ISceneNode* root, scene::ISceneMan
 		skipToRecordEnd();
 		return;
 	}
+	// One scene manager, one node factory: looked up once for the whole tree.
+	IDravelSceneNodeFactory* factory = IDravelSceneNodeFactory::find(smgr);
 	const long end = CurrentEnd;
 	while (!isAtEnd() && getPos() < end)
 	{
 		if (readTag() == EDRT_NODE_RECORD)
-			readNodeRecord(root, smgr, 0);
+			readNodeRecord(root, smgr, factory, 0);
 		else
 			skipToRecordEnd();
 	}
@@ -143,6 +154,12 @@ void CDravelDeserializer::readNodeTree(scene::ISceneNode* root, scene::ISceneMan
 
 void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::ISceneManager* smgr,
                                          s32 depth)
+{
+	readNodeRecord(parent, smgr, IDravelSceneNodeFactory::find(smgr), depth);
+}
+
+void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::ISceneManager* smgr,
+                                         IDravelSceneNodeFactory* factory, s32 depth)
 {
 	if (!parent || depth > DravelFormat::MaxNodeDepth)
 	{
@@ -156,21 +173,22 @@ void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::IScen
 	if (depth == 0)
 	{
 		parent->setVisible(header.Visible);
-		parent->setName(header.Name);
+		parent->setName(header.Name.c_str());
 		parent->setAutomaticCulling(header.AutomaticCulling);
 	}
 
 	scene::ISceneNode* lastNode = 0;
 	u32 materialIndex = 0;
-	IDravelSerializationSupport* metaData = 0;
-	IDravelSceneNodeFactory* factory = IDravelSceneNodeFactory::find(smgr);
+	// The node created last takes the next metadata record; its reader is looked up only
+	// when such a record comes, as most nodes have none.
+	bool metaDataOpen = false;
 
 	while (!isAtEnd() && getPos() < end)
 	{
 		switch (readTag())
 		{
 		case EDRT_NODE_RECORD:
-			readNodeRecord(lastNode ? lastNode : parent, smgr, depth + 1);
+			readNodeRecord(lastNode ? lastNode : parent, smgr, factory, depth + 1);
 			break;
 
 		case EDRT_NODE_PAYLOAD:
@@ -195,9 +213,7 @@ void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::IScen
 			if (node->getParent() != parent)
 				parent->addChild(node);
 			lastNode = node;
-			metaData = 0;
-			if (IDravelMetaDataCarrier* carrier = dynamic_cast<IDravelMetaDataCarrier*>(node))
-				metaData = carrier->getMetaDataPayload();
+			metaDataOpen = true;
 			node->drop();
 			break;
 		}
@@ -216,14 +232,16 @@ void CDravelDeserializer::readNodeRecord(scene::ISceneNode* parent, scene::IScen
 			break;
 
 		case EDRT_METADATA:
+		{
+			IDravelSerializationSupport* metaData =
+			    metaDataOpen ? findMetaDataPayload(lastNode) : 0;
+			metaDataOpen = false;
 			if (metaData)
-			{
 				metaData->readPayload(this);
-				metaData = 0;
-			}
 			else
 				skipToRecordEnd();
 			break;
+		}
 
 		default:
 			skipToRecordEnd();
