@@ -103,8 +103,11 @@ TEST(Package, DebianPackageHoldsProgramsExamplesAndDesktopFilesAndPlaysADocument
 {
 	CScratchDirectory scratch;
 	ASSERT_FALSE(scratch.Path.empty());
+	// The package is built uncompressed here: its contents are what is checked, and
+	// compressing a sanitized build's 265 MB takes minutes.
 	const SCommandResult built = runCommand(
-	    "cd " + ::quoted(scratch.Path) + " && cpack -G DEB --config " +
+	    "cd " + ::quoted(scratch.Path) +
+	    " && cpack -G DEB -D CPACK_DEBIAN_COMPRESSION_TYPE=none --config " +
 	    ::quoted(BuildDir + "/CPackConfig.cmake") + " -B " + ::quoted(scratch.Path + "/out"));
 	ASSERT_EQ(0, built.Status) << built.Output;
 	const std::vector<std::string> packages =
