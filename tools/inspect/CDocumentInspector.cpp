@@ -1,5 +1,6 @@
 #include "CDocumentInspector.h"
 
+#include "CBehaviourCodec.h"
 #include "CNodeRecordWalker.h"
 #include "CPayloadDescriber.h"
 #include "document/CDravel3DScene.h"
@@ -25,9 +26,6 @@ namespace
 {
 using namespace DravelFormat;
 
-//! Node trees are printed as deep as the reader builds them, and no deeper.
-const u32 MaxPrintedDepth = CDravelNodeFactory::MaxNodeDepth + 2;
-
 std::string text(const core::stringc& s)
 {
 	return CDocumentInspector::widen(s.c_str(), s.size());
@@ -38,11 +36,6 @@ std::string textureName(const video::ITexture* texture)
 	return texture ? text(core::stringc(texture->getName().getPath())) : std::string();
 }
 
-std::string typeName(u32 code)
-{
-	const DravelNodeType::SName name = DravelNodeType::toName(code);
-	return CDocumentInspector::widen(name.text, strlen(name.text));
-}
 
 template <class T>
 json describeArray(const T* values, u32 count)
@@ -54,7 +47,7 @@ json describeArray(const T* values, u32 count)
 }
 } // namespace
 
-CDocumentInspector::CDocumentInspector(IrrlichtDevice* device) : Device(device) {}
+CDocumentInspector::CDocumentInspector(IrrlichtDevice* device) : Device(device), Nodes(device) {}
 
 json CDocumentInspector::inspect(const std::vector<u8>& bytes)
 {
@@ -238,159 +231,17 @@ json CDocumentInspector::describeScene(CDravelScene* scene, const SSceneRecords&
 	{
 		out["ambient"] = describeColorf(smgr->getAmbientLight());
 		// Without a node record the scene still has its (empty) root node.
-		out["root"] =
-		    roots.empty() ? describeNode(smgr->getRootSceneNode(), 0) : describeRecord(roots[0], 0);
+		out["root"] = roots.empty() ? Nodes.describeNode(smgr->getRootSceneNode(), 0)
+		                            : Nodes.describeRecord(roots[0], 0);
 	}
 	// A node tree normally holds one root record; further ones add to the same root.
 	if (roots.size() > 1)
 	{
 		json more = json::array();
 		for (size_t i = 1; i < roots.size(); ++i)
-			more.push_back(describeRecord(roots[i], 0));
+			more.push_back(Nodes.describeRecord(roots[i], 0));
 		out["moreRoots"] = more;
 	}
-	return out;
-}
-
-json CDocumentInspector::describeRecord(const SNodeRecord& record, u32 depth) const
-{
-	json out;
-	out["type"] = typeName(record.TypeCode);
-	out["id"] = record.Id;
-	out["name"] = text(record.Name);
-	out["position"] = describeVector(record.Position);
-	out["rotation"] = describeVector(record.Rotation);
-	out["scale"] = describeVector(record.Scale);
-	out["visible"] = record.Visible;
-	out["culling"] = record.Culling;
-
-	const bool decodesPayload =
-	    record.HasPayload && CPayloadDescriber::decodesNodePayload(record.TypeCode);
-	if (record.Node)
-		describeBuiltNode(record.Node, out);
-	else
-	{
-		json materials = json::array();
-		for (const video::SMaterial& material : record.Materials)
-			materials.push_back(describeMaterial(material));
-		out["materials"] = materials;
-		// A root record's payload is the scene's ambient light, listed with the scene.
-		if (depth > 0 && !decodesPayload)
-			out["payload"] = record.HasPayload ? "not decoded" : "missing";
-	}
-	// Stored fields come from the record: the loaded objects clamp, repair or drop some.
-	if (decodesPayload)
-		CPayloadDescriber::describeNodePayload(record.TypeCode, record.Payload, out);
-	// Every behaviour record, also those the player has no class for or did not attach.
-	json behaviours = json::array();
-	for (const SBehaviourRecord& behaviour : record.Behaviours)
-		behaviours.push_back(
-		    CPayloadDescriber::describeBehaviour(behaviour.TypeId, behaviour.Payload));
-	out["behaviours"] = behaviours;
-
-	json children = json::array();
-	for (const SNodeRecord& child : record.Children)
-		children.push_back(describeRecord(child, depth + 1));
-	out["children"] = children;
-	return out;
-}
-
-void CDocumentInspector::describeBuiltNode(scene::ISceneNode* node, json& out) const
-{
-	json materials = json::array();
-	for (u32 i = 0; i < node->getMaterialCount(); ++i)
-		materials.push_back(describeMaterial(node->getMaterial(i)));
-	out["materials"] = materials;
-
-	json behaviours = json::array();
-	for (scene::ISceneNodeAnimator* behaviour : node->getAnimators())
-		behaviours.push_back({{"type", (s32)behaviour->getType()}});
-	out["behaviours"] = behaviours;
-
-	describeNodePayload(node, out);
-	if (CDravelNodeFactory::getSerialization(node))
-		out["properties"] =
-		    describeProperties(node, Device->getVideoDriver(), Device->getFileSystem());
-}
-
-json CDocumentInspector::describeNode(scene::ISceneNode* node, u32 depth) const
-{
-	json out;
-	out["type"] = typeName(node->getType());
-	out["id"] = node->getID();
-	out["name"] = text(node->getName());
-	out["position"] = describeVector(node->getPosition());
-	out["rotation"] = describeVector(node->getRotation());
-	out["scale"] = describeVector(node->getScale());
-	out["visible"] = node->isVisible();
-	out["culling"] = node->getAutomaticCulling();
-	describeBuiltNode(node, out);
-
-	json children = json::array();
-	if (depth < MaxPrintedDepth)
-	{
-		for (scene::ISceneNode* child : node->getChildren())
-			children.push_back(describeNode(child, depth + 1));
-	}
-	out["children"] = children;
-	return out;
-}
-
-void CDocumentInspector::describeNodePayload(scene::ISceneNode* node, json& out)
-{
-	const u32 type = node->getType();
-	if (type == DravelNodeType::Mesh || type == DravelNodeType::SkyBox)
-	{
-		CDravelMeshSceneNode* mesh = dynamic_cast<CDravelMeshSceneNode*>(node);
-		if (!mesh)
-			return;
-		out["mesh"] = mesh->getMesh() ? describeMesh(mesh->getMesh()) : json(nullptr);
-		out["ownsMesh"] = mesh->ownsMesh();
-		out["box"] = describeBox(mesh->getBoundingBox());
-		out["collision"] = mesh->getCollision();
-		out["occludesLight"] = mesh->getOccludesLight();
-		out["readOnlyMaterials"] = mesh->isReadOnlyMaterials();
-		out["fourthFlag"] = mesh->getFourthFlag();
-		out["sourceName"] = text(mesh->getSourceName());
-		json entries = json::array();
-		if (CDravelMetaDataContainer* metaData = mesh->getMetaDataContainer())
-		{
-			for (s32 i = 0; i < metaData->getEntryCount(); ++i)
-				entries.push_back(metaData->getEntry(i) ? metaData->getEntry(i)->getType() : -1);
-		}
-		out["metadata"] = entries;
-	}
-	else if (type == DravelNodeType::Camera)
-	{
-		CDravelCameraSceneNode* camera = dynamic_cast<CDravelCameraSceneNode*>(node);
-		if (!camera)
-			return;
-		out["target"] = describeVector(camera->getTarget());
-		out["upVector"] = describeVector(camera->getUpVector());
-		out["fov"] = camera->getFOV();
-		out["aspect"] = camera->getAspectRatio();
-		out["automaticAspect"] = camera->isAutomaticAspect();
-		out["near"] = camera->getNearValue();
-		out["far"] = camera->getFarValue();
-		out["active"] = camera->isActive();
-	}
-}
-
-json CDocumentInspector::describeProperties(scene::ISceneNode* node, video::IVideoDriver* driver,
-                                            io::IFileSystem* fileSystem)
-{
-	io::IAttributes* attributes = fileSystem->createEmptyAttributes(driver);
-	node->serializeAttributes(attributes);
-	json out = json::object();
-	for (u32 i = 0; i < attributes->getAttributeCount(); ++i)
-	{
-		// User pointers are never read as values; they would be dereferenced.
-		if (attributes->getAttributeType((s32)i) == io::EAT_USER_POINTER)
-			continue;
-		const char* name = attributes->getAttributeName((s32)i);
-		out[widen(name, strlen(name))] = text(attributes->getAttributeAsString((s32)i));
-	}
-	attributes->drop();
 	return out;
 }
 

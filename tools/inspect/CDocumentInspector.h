@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CDocumentSource.h"
+#include "CNodeRecordDescriber.h"
 
 #include <irrlicht.h>
 #include <nlohmann/json.hpp>
@@ -9,7 +10,6 @@
 
 class CDravelDocument;
 class CDravelScene;
-struct SNodeRecord;
 struct SSceneRecords;
 
 //! Loads a document with an engine device and describes everything it holds as JSON:
@@ -34,10 +34,6 @@ public:
 	static nlohmann::json describeColorf(const irr::video::SColorf& c);
 	static nlohmann::json describeMaterial(const irr::video::SMaterial& material);
 	static nlohmann::json describeMesh(irr::scene::IMesh* mesh);
-	//! A loaded node and the nodes below it, as the scene holds them.
-	nlohmann::json describeNode(irr::scene::ISceneNode* node, irr::u32 depth) const;
-	//! A node record and its child records, with what was built from them.
-	nlohmann::json describeRecord(const SNodeRecord& record, irr::u32 depth) const;
 	nlohmann::json describeScene(CDravelScene* scene, const SSceneRecords& records) const;
 
 private:
@@ -46,12 +42,7 @@ private:
 	                           std::vector<irr::core::stringc>& meshNames) const;
 	nlohmann::json describeSkinnedMeshes(const std::vector<irr::core::stringc>& names) const;
 	static nlohmann::json describeSettings(CDravelDocument* document);
-	//! Materials, behaviours, type payload and properties of a built node.
-	void describeBuiltNode(irr::scene::ISceneNode* node, nlohmann::json& out) const;
-	static void describeNodePayload(irr::scene::ISceneNode* node, nlohmann::json& out);
-	static nlohmann::json describeProperties(irr::scene::ISceneNode* node,
-	                                         irr::video::IVideoDriver* driver,
-	                                         irr::io::IFileSystem* fileSystem);
 
 	irr::IrrlichtDevice* Device;
+	CNodeRecordDescriber Nodes;
 };

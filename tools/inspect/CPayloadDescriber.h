@@ -6,8 +6,7 @@
 
 struct SStoredRecord;
 
-//! Describes stored payloads field by field from their raw bytes: behaviour payloads and
-//! the payloads of the node types whose loaded objects do not keep every stored field
+//! Describes stored payloads field by field from their raw bytes: the payloads of the node types whose loaded objects do not keep every stored field
 //! as it was stored (clamped frames, recomputed boxes and directions, ignored words).
 //!
 //! Fields are printed only when the bytes hold the whole layout and every float is
@@ -16,11 +15,6 @@ struct SStoredRecord;
 class CPayloadDescriber
 {
 public:
-	//! {"type": id, ...settings}: the settings under their attribute names (or a name of
-	//! their meaning), "trailing" with bytes after the layout; for an id without a
-	//! layout, or bytes that do not hold it, {"type": id, "payload": hex}.
-	static nlohmann::json describeBehaviour(irr::s32 typeId, const std::vector<irr::u8>& payload);
-
 	//! True for the node types whose payload describeNodePayload decodes.
 	static bool decodesNodePayload(irr::u32 typeCode);
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <irrlicht.h>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+//! The stored settings of behaviour records, field by field.
+class CBehaviourCodec
+{
+public:
+	//! {"type": id, ...settings}: the settings under their attribute names (or a name of
+	//! their meaning), "trailing" with bytes after the layout; for an id without a
+	//! layout, or bytes that do not hold it, {"type": id, "payload": hex}.
+	static nlohmann::json describe(irr::s32 typeId, const std::vector<irr::u8>& payload);
+};
