@@ -36,7 +36,6 @@ std::string textureName(const video::ITexture* texture)
 	return texture ? text(core::stringc(texture->getName().getPath())) : std::string();
 }
 
-
 template <class T>
 json describeArray(const T* values, u32 count)
 {
