@@ -2,6 +2,7 @@
 
 #include "CActionListDescriber.h"
 #include "CDocumentInspector.h"
+#include "CFieldCodec.h"
 #include "CPayloadReader.h"
 
 #include <string>
@@ -160,4 +161,13 @@ json CBehaviourCodec::describe(s32 typeId, const std::vector<u8>& payload)
 	if (reader.getRemaining() > 0)
 		out["trailing"] = reader.remainingHex();
 	return out;
+}
+
+void CBehaviourCodec::write(const json& behaviour, CDravelSerializer& writer,
+                            const std::string& path, SFieldWarnings* warnings)
+{
+	(void)behaviour;
+	(void)writer;
+	(void)warnings;
+	throw CFieldError(path, "behaviours cannot be written yet");
 }

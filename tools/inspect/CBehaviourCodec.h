@@ -2,7 +2,11 @@
 
 #include <irrlicht.h>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
+
+class CDravelSerializer;
+struct SFieldWarnings;
 
 //! The stored settings of behaviour records, field by field.
 class CBehaviourCodec
@@ -12,4 +16,9 @@ public:
 	//! their meaning), "trailing" with bytes after the layout; for an id without a
 	//! layout, or bytes that do not hold it, {"type": id, "payload": hex}.
 	static nlohmann::json describe(irr::s32 typeId, const std::vector<irr::u8>& payload);
+
+	//! Writes one whole behaviour record (tag, type id, settings) from its description, the
+	//! inverse of describe. Throws CFieldError naming the path of a value it cannot write.
+	static void write(const nlohmann::json& behaviour, CDravelSerializer& writer,
+	                  const std::string& path, SFieldWarnings* warnings);
 };

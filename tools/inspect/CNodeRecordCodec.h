@@ -1,0 +1,20 @@
+#pragma once
+
+#include <irrlicht.h>
+#include <nlohmann/json.hpp>
+#include <string>
+
+class CDravelSerializer;
+struct SFieldWarnings;
+
+//! Writes node records from their JSON description: the inverse of CNodeRecordDescriber.
+class CNodeRecordCodec
+{
+public:
+	//! Writes one whole node record (tag 9) and its child records. depth 0 is a root record;
+	//! its payload is the scene's ambient light (four floats, given by the caller).
+	//! Throws CFieldError naming the path of a value it cannot write.
+	static void write(const nlohmann::json& node, const nlohmann::json& ambient,
+	                  CDravelSerializer& writer, const std::string& path, SFieldWarnings* warnings,
+	                  irr::u32 depth);
+};
