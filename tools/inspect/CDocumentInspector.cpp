@@ -1,6 +1,7 @@
 #include "CDocumentInspector.h"
 
 #include "CBehaviourCodec.h"
+#include "CFieldCodec.h"
 #include "CNodeRecordWalker.h"
 #include "CPayloadDescriber.h"
 #include "document/CDravel3DScene.h"
@@ -8,6 +9,7 @@
 #include "document/CDravelPanoramaScene.h"
 #include "engine/CSkinnedMeshRanges.h"
 #include "format/CDravelDeserializer.h"
+#include "format/CDravelSerializer.h"
 #include "format/DravelFormat.h"
 #include "format/DravelNodeTypes.h"
 #include "nodes/CDravelCameraSceneNode.h"
@@ -16,8 +18,12 @@
 #include "nodes/CDravelNodeFactory.h"
 #include "nodes/IDravelMetaDataEntry.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace irr;
 using nlohmann::json;
@@ -34,6 +40,80 @@ std::string text(const core::stringc& s)
 std::string textureName(const video::ITexture* texture)
 {
 	return texture ? text(core::stringc(texture->getName().getPath())) : std::string();
+}
+
+//! Closes a descriptor when its scope ends, however it ends.
+struct SDescriptor
+{
+	int Fd = -1;
+	~SDescriptor()
+	{
+		if (Fd >= 0)
+			close(Fd);
+	}
+};
+
+//! Creates the folder and every missing folder above it.
+bool makeFolders(const std::string& folder)
+{
+	for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1))
+	{
+		const std::string part = folder.substr(0, slash);
+		if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+			return false;
+		if (slash == std::string::npos)
+			return true;
+	}
+}
+
+//! Opens name inside the open folder for writing: a new file, or an existing regular
+//! file emptied. A symbolic link or anything else of that name is refused. -1 with the
+//! reason in error.
+int createInFolder(int folder, const std::string& name, std::string& error)
+{
+	const int created =
+	    openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+	if (created >= 0)
+		return created;
+	struct stat info;
+	if (errno != EEXIST || fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+	{
+		error = strerror(errno);
+		return -1;
+	}
+	if (!S_ISREG(info.st_mode))
+	{
+		error = "exists and is not a regular file (not replaced)";
+		return -1;
+	}
+	const int existing =
+	    openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if (existing < 0 || fstat(existing, &info) != 0 || !S_ISREG(info.st_mode) ||
+	    ftruncate(existing, 0) != 0)
+	{
+		error = existing < 0 || S_ISREG(info.st_mode)
+		            ? std::string(strerror(errno))
+		            : std::string("exists and is not a regular file (not replaced)");
+		if (existing >= 0)
+			close(existing);
+		return -1;
+	}
+	return existing;
+}
+
+bool writeAll(int fd, const u8* data, size_t size)
+{
+	while (size > 0)
+	{
+		const ssize_t done = write(fd, data, size);
+		if (done < 0 && errno == EINTR)
+			continue;
+		if (done <= 0)
+			return false;
+		data += done;
+		size -= (size_t)done;
+	}
+	return true;
 }
 
 template <class T>
@@ -82,6 +162,70 @@ json CDocumentInspector::inspect(const std::vector<u8>& bytes)
 	return out;
 }
 
+std::string CDocumentInspector::extractedName(size_t index, const std::string& storedName)
+{
+	const size_t MaxPart = 60;
+	const size_t slash = storedName.find_last_of("/\\");
+	std::string part = slash == std::string::npos ? storedName : storedName.substr(slash + 1);
+	if (part.size() > MaxPart)
+		part.resize(MaxPart);
+	for (char& c : part)
+	{
+		const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+		                   (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+		if (!plain)
+			c = '_';
+	}
+	if (!part.empty() && part[0] == '.')
+		part[0] = '_';
+	char number[24];
+	snprintf(number, sizeof(number), "%04zu-", index);
+	return number + part;
+}
+
+bool CDocumentInspector::extractArchive(const std::string& folder, const std::vector<u8>& bytes,
+                                        json& description, std::string& error) const
+{
+	json& entries = description["archive"]["entries"];
+	SDescriptor directory;
+	if (makeFolders(folder))
+		directory.Fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (directory.Fd < 0)
+	{
+		error = folder + ": " + strerror(errno);
+		return false;
+	}
+	for (size_t i = 0; i < ArchiveData.size() && i < entries.size(); ++i)
+	{
+		const std::string name = extractedName(i, ArchiveData[i].Name);
+		SDescriptor file;
+		std::string reason;
+		file.Fd = createInFolder(directory.Fd, name, reason);
+		if (file.Fd < 0)
+		{
+			error = folder + "/" + name + ": " + reason;
+			return false;
+		}
+		const SArchiveData& data = ArchiveData[i];
+		if (data.Offset + data.Size > bytes.size() ||
+		    !writeAll(file.Fd, bytes.data() + data.Offset, data.Size))
+		{
+			error = folder + "/" + name + ": " + strerror(errno);
+			return false;
+		}
+		const int fd = file.Fd;
+		file.Fd = -1;
+		if (close(fd) != 0)
+		{
+			error = folder + "/" + name + ": " + strerror(errno);
+			return false;
+		}
+		entries[i]["file"] = name;
+	}
+	description["files"] = folder;
+	return true;
+}
+
 json CDocumentInspector::describeSettings(CDravelDocument* document)
 {
 	const SDocumentSettings& s = document->getSettings();
@@ -100,9 +244,9 @@ json CDocumentInspector::describeSettings(CDravelDocument* document)
 	};
 }
 
-json CDocumentInspector::listArchive(io::IReadFile* file,
-                                     std::vector<core::stringc>& meshNames) const
+json CDocumentInspector::listArchive(io::IReadFile* file, std::vector<core::stringc>& meshNames)
 {
+	ArchiveData.clear();
 	json textures = json::array(), sounds = json::array(), meshes = json::array(),
 	     entries = json::array();
 	file->seek(0);
@@ -129,6 +273,8 @@ json CDocumentInspector::listArchive(io::IReadFile* file,
 					    core::min_(entryEnd, reader->getSize()) - reader->getPos();
 					const long size = core::max_(core::min_(stored, available), 0L);
 					entries.push_back({{"name", text(name)}, {"kind", kind}, {"size", size}});
+					ArchiveData.push_back(SArchiveData{(size_t)reader->getPos(), (size_t)size,
+					                                   std::string(name.c_str(), name.size())});
 					if (kind & CDravelDocument::EEK_TEXTURE)
 						textures.push_back(text(name));
 					if (kind & CDravelDocument::EEK_SOUND)
@@ -265,25 +411,65 @@ std::string CDocumentInspector::widen(const char* bytes, size_t count)
 
 json CDocumentInspector::describeTrailer(const SPlayerTrailer& t)
 {
-	json reserved3 = json::array();
-	for (u8 b : t.Reserved3)
-		reserved3.push_back(b);
-	return {
-	    {"documentOffset", t.DocumentOffset},
-	    {"documentSize", t.DocumentSize},
-	    {"width", t.WindowWidth},
-	    {"height", t.WindowHeight},
-	    {"fullscreen", t.Fullscreen != 0},
-	    {"driver", (s32)(s8)t.DriverType},
-	    {"bits", t.Bits},
-	    {"depthBits", t.ZBufferBits},
-	    {"stencil", t.Stencilbuffer != 0},
-	    {"vsync", t.Vsync != 0},
-	    {"antiAlias", t.AntiAlias != 0},
-	    {"reserved1", t.Reserved1},
-	    {"reserved2", t.Reserved2},
-	    {"reserved3", reserved3},
-	};
+	u8 bytes[CPlayerTrailer::ByteSize];
+	CPlayerTrailer::encode(t, bytes);
+	CPayloadReader reader(bytes, sizeof(bytes));
+	json out;
+	CFieldCodec c(reader, out);
+	codeTrailer(c);
+	return out;
+}
+
+void CDocumentInspector::codeTrailer(CFieldCodec& c)
+{
+	if (c.isReading())
+	{
+		c.getReader()->readUInt();
+		c.uint("documentOffset");
+		c.uint("documentSize");
+	}
+	else
+	{
+		c.ignore("documentOffset");
+		c.ignore("documentSize");
+		c.getWriter()->writeUInt(CPlayerTrailer::MagicValue);
+		c.getWriter()->writeUInt(0);
+		c.getWriter()->writeUInt(0);
+	}
+	c.int32("width");
+	c.int32("height");
+	c.uint("reserved1");
+	c.flag("fullscreen");
+	c.signedByte("driver");
+	c.flag("stencil");
+	c.flag("vsync");
+	c.byte("depthBits");
+	c.byte("bits");
+	c.flag("antiAlias");
+	c.byte("reserved2");
+	codeReservedBytes(c, "reserved3", 16);
+}
+
+void CDocumentInspector::codeReservedBytes(CFieldCodec& c, const char* key, size_t count)
+{
+	if (c.isReading())
+	{
+		json values = json::array();
+		for (size_t i = 0; i < count; ++i)
+			values.push_back(c.getReader()->readByte());
+		c.object()[key] = values;
+		return;
+	}
+	const json& values = c.at(key);
+	const std::string expected = "expected " + std::to_string(count) + " integers from 0 to 255";
+	if (!values.is_array() || values.size() != count)
+		c.fail(key, expected);
+	for (const json& value : values)
+	{
+		if (!value.is_number_unsigned() || value.get<u64>() > 255)
+			c.fail(key, expected);
+		c.getWriter()->writeByte((u8)value.get<u64>());
+	}
 }
 
 json CDocumentInspector::describeBox(const core::aabbox3df& box)

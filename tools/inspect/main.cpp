@@ -14,13 +14,16 @@ using namespace irr;
 namespace
 {
 const char* const Usage =
-    "usage: tenvara-inspect DOCUMENT_OR_EXECUTABLE\n"
-    "Prints what a document, or the document inside a published player, holds as JSON.\n";
+    "usage: tenvara-inspect [--extract DIR] DOCUMENT_OR_EXECUTABLE\n"
+    "Prints what a document, or the document inside a published player, holds as JSON.\n"
+    "  --extract DIR   also write the data of every archive entry into a file in DIR\n"
+    "                  (created when missing); the entries name their files, so that\n"
+    "                  tenvara-build can make the document again\n";
 
 //! Load result of a file that is not a document.
 const s32 ResultNotADocument = 2;
 
-int inspect(const char* path)
+int inspect(const char* path, const char* extractFolder)
 {
 	CDocumentSource source;
 	if (!source.load(path))
@@ -51,6 +54,13 @@ int inspect(const char* path)
 		        path);
 		return 1;
 	}
+	std::string error;
+	if (extractFolder &&
+	    !inspector.extractArchive(extractFolder, source.getBytes(), description, error))
+	{
+		fprintf(stderr, "tenvara-inspect: %s\n", error.c_str());
+		return 1;
+	}
 	description["embedded"] = source.isEmbedded();
 	if (source.isEmbedded())
 		description["trailer"] = CDocumentInspector::describeTrailer(source.getTrailer());
@@ -70,6 +80,7 @@ int main(int argc, char** argv)
 	try
 	{
 		const char* path = 0;
+		const char* extractFolder = 0;
 		bool optionsEnd = false;
 		for (int i = 1; i < argc; ++i)
 		{
@@ -86,6 +97,17 @@ int main(int argc, char** argv)
 			}
 			if (!optionsEnd && strcmp(arg, "--") == 0)
 				optionsEnd = true;
+			else if (!optionsEnd && strncmp(arg, "--extract=", 10) == 0 && arg[10] != 0)
+				extractFolder = arg + 10;
+			else if (!optionsEnd && strcmp(arg, "--extract") == 0)
+			{
+				if (i + 1 >= argc || argv[i + 1][0] == 0)
+				{
+					fprintf(stderr, "tenvara-inspect: --extract needs a folder\n%s", Usage);
+					return 2;
+				}
+				extractFolder = argv[++i];
+			}
 			else if (!optionsEnd && arg[0] == '-' && arg[1] != 0)
 			{
 				fprintf(stderr, "tenvara-inspect: unknown option %s\n%s", arg, Usage);
@@ -104,7 +126,7 @@ int main(int argc, char** argv)
 			fputs(Usage, stderr);
 			return 2;
 		}
-		return inspect(path);
+		return inspect(path, extractFolder);
 	}
 	catch (const std::bad_alloc&)
 	{
