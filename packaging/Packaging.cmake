@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 
 set(TENVARA_EXAMPLES_DESTINATION ${CMAKE_INSTALL_DATADIR}/tenvara/examples)
 
-foreach(tool tenvara-player tenvara-publish tenvara-inspect tenvara-sq)
+foreach(tool tenvara-player tenvara-publish tenvara-inspect tenvara-build tenvara-sq)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
@@ -35,7 +35,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Tenvara developers <tenvara@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player for interactive 3D documents")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Plays interactive 3D documents (scenes, behaviours, action lists, scripts, sound) directly or published into a program of their own; with the publisher, the document inspector, the script interpreter and example documents.")
+    "Plays interactive 3D documents (scenes, behaviours, action lists, scripts, sound) directly or published into a program of their own; with the publisher, the document inspector and builder, the script interpreter and example documents.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
