@@ -1,10 +1,12 @@
 #include "CBehaviourCodec.h"
 
-#include "CActionListDescriber.h"
-#include "CDocumentInspector.h"
+#include "CActionListCodec.h"
 #include "CFieldCodec.h"
 #include "CPayloadReader.h"
+#include "format/CDravelSerializer.h"
+#include "format/DravelFormat.h"
 
+#include <iterator>
 #include <string>
 
 using namespace irr;
@@ -12,151 +14,178 @@ using nlohmann::json;
 
 namespace
 {
-json text(const std::string& bytes)
+//! An event behaviour's action list: a word written as 0, then the list slot.
+void listAfterReservedWord(CFieldCodec& c, const char* key)
 {
-	return CDocumentInspector::widen(bytes.data(), bytes.size());
+	c.uint("reserved");
+	CActionListCodec::slot(c, key);
 }
 
-json readVector(CPayloadReader& r)
+void codeRotation(CFieldCodec& c)
 {
-	return CDocumentInspector::describeVector(r.readVector3());
+	c.vector3("Rotation");
 }
 
-//! An action list slot of an event behaviour: the word written as 0, then the list.
-void readListSlot(CPayloadReader& r, const char* name, json& out)
+void codeFlyStraight(CFieldCodec& c)
 {
-	out["reserved"] = r.readUInt();
-	out[name] = CActionListDescriber::readSlot(r);
+	c.vector3("Start");
+	c.vector3("End");
+	c.uint("TimeForWay");
+	c.flag("Loop");
 }
 
-//! Decodes the layout of a behaviour id into out; false for an id without one.
-bool decodeBehaviour(s32 typeId, CPayloadReader& r, json& out)
+void codeFlyCircle(CFieldCodec& c)
 {
-	switch (typeId)
-	{
-	case 100: // rotation
-		out["Rotation"] = readVector(r);
-		return true;
-	case 101: // straight flight
-		out["Start"] = readVector(r);
-		out["End"] = readVector(r);
-		out["TimeForWay"] = r.readUInt();
-		out["Loop"] = r.readBool();
-		return true;
-	case 102: // circular flight
-		out["Center"] = readVector(r);
-		out["Direction"] = readVector(r);
-		out["Radius"] = r.readFloat();
-		out["Speed"] = r.readFloat();
-		return true;
-	case 103: // collision response
-		out["Size"] = readVector(r);
-		out["Gravity"] = readVector(r);
-		out["RelativePosition"] = readVector(r);
-		out["reservedVector"] = readVector(r);
-		out["slidingValue"] = r.readFloat();
-		return true;
-	case 104: // first-person camera; the stored byte is "no vertical movement"
-		out["MaxVerticalAngle"] = r.readFloat();
-		out["MoveSpeed"] = r.readFloat();
-		out["RotateSpeed"] = r.readFloat();
-		out["JumpSpeed"] = r.readFloat();
-		out["CanFly"] = !r.readBool();
-		out["LookOnlyWhenMouseDown"] = (r.readUInt() & 1) != 0;
-		return true;
-	case 105: // model viewer camera; the stored byte is "no vertical movement"
-		out["Radius"] = r.readFloat();
-		out["RotateSpeed"] = r.readFloat();
-		out["VerticalMovementAllowed"] = !r.readBool();
-		out["LookOnlyWhenMouseDown"] = (r.readUInt() & 1) != 0;
-		return true;
-	case 106: // path following
-		out["TimeNeeded(ms)"] = r.readUInt();
-		out["LookIntoMovementDirection"] = r.readBool();
-		out["PathToFollow"] = text(r.readString());
-		out["OnlyMoveWhenCameraActive"] = r.readBool();
-		out["AdditionalRotation"] = readVector(r);
-		out["WhenEndReached"] = r.readByte();
-		out["Camera"] = text(r.readString());
-		out["reserved"] = r.readUInt();
-		return true;
-	case 109: // texture animation
-	{
-		out["Change which material"] = r.readUInt();
-		out["TimePerFrame"] = r.readInt();
-		out["Material Index to change"] = r.readInt();
-		out["Loop"] = r.readBool();
-		const u32 count = r.readUInt();
-		json textures = json::array();
-		// Every reference is at least its 4-byte length.
-		if (r.canHold(count, 4))
-		{
-			for (u32 i = 0; i < count && !r.isShort(); ++i)
-				textures.push_back(text(r.readString()));
-		}
-		out["Texture"] = textures;
-		return true;
-	}
-	case 107: // on click
-		out["BoundingBoxTestOnly"] = r.readBool();
-		out["NoClickWhenOccluded"] = r.readBool();
-		readListSlot(r, "Action", out);
-		return true;
-	case 108: // on collide (proximity)
-		out["Triggered when"] = r.readUInt();
-		out["Near to what"] = r.readUInt();
-		out["Distance"] = r.readFloat();
-		out["Near to which SceneNode"] = r.readInt();
-		readListSlot(r, "Action", out);
-		return true;
-	case 110: // on mouse move; the leave list is stored before the enter list
-		out["BoundingBoxTestOnly"] = r.readBool();
-		out["NoActionWhenOccluded"] = r.readBool();
-		readListSlot(r, "ActionOnLeaveMouse", out);
-		out["ActionOnEnterMouse"] = CActionListDescriber::readSlot(r);
-		return true;
-	case 111: // timer
-		out["IntervalMS"] = r.readInt();
-		readListSlot(r, "Action", out);
-		return true;
-	case 112: // on key press
-		out["KeyEvent"] = r.readUInt();
-		out["Key"] = r.readUInt();
-		out["OnlyIfCameraActive"] = r.readBool();
-		readListSlot(r, "Action", out);
-		return true;
-	case 113: // game character
-		out["Mode"] = r.readUInt();
-		out["MovementSpeed"] = r.readFloat();
-		out["ActivationRadius"] = r.readFloat();
-		out["CanFly"] = r.readBool();
-		out["Health"] = r.readInt();
-		out["Tags"] = text(r.readString());
-		out["AttacksActorsWithTags"] = text(r.readString());
-		out["PatrolRadius"] = r.readFloat();
-		out["turnDuration"] = r.readUInt();
-		out["AdditionalRotationForLooking"] = readVector(r);
-		out["StandAnimation"] = text(r.readString());
-		out["WalkAnimation"] = text(r.readString());
-		out["DieAnimation"] = text(r.readString());
-		out["AttackAnimation"] = text(r.readString());
-		out["reserved"] = r.readUInt();
-		for (const char* name :
-		     {"ActionOnAttack", "ActionOnActivate", "ActionOnHit", "ActionOnDie"})
-			out[name] = CActionListDescriber::readSlot(r);
-		return true;
-	default:
-		return false;
-	}
+	c.vector3("Center");
+	c.vector3("Direction");
+	c.real("Radius");
+	c.real("Speed");
 }
 
+void codeCollisionResponse(CFieldCodec& c)
+{
+	c.vector3("Size");
+	c.vector3("Gravity");
+	c.vector3("RelativePosition");
+	c.vector3("reservedVector");
+	c.real("slidingValue");
+}
+
+//! The stored byte is "no vertical movement".
+void codeFirstPersonCamera(CFieldCodec& c)
+{
+	c.real("MaxVerticalAngle");
+	c.real("MoveSpeed");
+	c.real("RotateSpeed");
+	c.real("JumpSpeed");
+	c.negatedFlag("CanFly");
+	c.lowBitWord("LookOnlyWhenMouseDown");
+}
+
+//! The stored byte is "no vertical movement".
+void codeModelViewerCamera(CFieldCodec& c)
+{
+	c.real("Radius");
+	c.real("RotateSpeed");
+	c.negatedFlag("VerticalMovementAllowed");
+	c.lowBitWord("LookOnlyWhenMouseDown");
+}
+
+void codeFollowPath(CFieldCodec& c)
+{
+	c.uint("TimeNeeded(ms)");
+	c.flag("LookIntoMovementDirection");
+	c.text("PathToFollow");
+	c.flag("OnlyMoveWhenCameraActive");
+	c.vector3("AdditionalRotation");
+	c.byte("WhenEndReached");
+	c.text("Camera");
+	c.uint("reserved");
+}
+
+void codeOnClick(CFieldCodec& c)
+{
+	c.flag("BoundingBoxTestOnly");
+	c.flag("NoClickWhenOccluded");
+	listAfterReservedWord(c, "Action");
+}
+
+void codeOnCollide(CFieldCodec& c)
+{
+	c.uint("Triggered when");
+	c.uint("Near to what");
+	c.real("Distance");
+	c.int32("Near to which SceneNode");
+	listAfterReservedWord(c, "Action");
+}
+
+void codeAnimateTextures(CFieldCodec& c)
+{
+	c.uint("Change which material");
+	c.int32("TimePerFrame");
+	c.int32("Material Index to change");
+	c.flag("Loop");
+	c.textList("Texture");
+}
+
+//! The leave list is stored before the enter list, which has no word before it.
+void codeOnMouseMove(CFieldCodec& c)
+{
+	c.flag("BoundingBoxTestOnly");
+	c.flag("NoActionWhenOccluded");
+	listAfterReservedWord(c, "ActionOnLeaveMouse");
+	CActionListCodec::slot(c, "ActionOnEnterMouse");
+}
+
+void codeTimer(CFieldCodec& c)
+{
+	c.int32("IntervalMS");
+	listAfterReservedWord(c, "Action");
+}
+
+void codeOnKeyPress(CFieldCodec& c)
+{
+	c.uint("KeyEvent");
+	c.uint("Key");
+	c.flag("OnlyIfCameraActive");
+	listAfterReservedWord(c, "Action");
+}
+
+//! One word written as 0 before the four lists, none between them.
+void codeGameCharacter(CFieldCodec& c)
+{
+	c.uint("Mode");
+	c.real("MovementSpeed");
+	c.real("ActivationRadius");
+	c.flag("CanFly");
+	c.int32("Health");
+	c.text("Tags");
+	c.text("AttacksActorsWithTags");
+	c.real("PatrolRadius");
+	c.uint("turnDuration");
+	c.vector3("AdditionalRotationForLooking");
+	c.text("StandAnimation");
+	c.text("WalkAnimation");
+	c.text("DieAnimation");
+	c.text("AttackAnimation");
+	c.uint("reserved");
+	for (const char* key : {"ActionOnAttack", "ActionOnActivate", "ActionOnHit", "ActionOnDie"})
+		CActionListCodec::slot(c, key);
+}
+
+using BehaviourLayout = void (*)(CFieldCodec&);
+
+//! The first id with a layout; the others follow without gaps.
+const s32 FirstLayoutId = 100;
+
+//! The layouts by behaviour id, from FirstLayoutId on.
+const BehaviourLayout Layouts[] = {
+    codeRotation,          codeFlyStraight,       codeFlyCircle,   codeCollisionResponse,
+    codeFirstPersonCamera, codeModelViewerCamera, codeFollowPath,  codeOnClick,
+    codeOnCollide,         codeAnimateTextures,   codeOnMouseMove, codeTimer,
+    codeOnKeyPress,        codeGameCharacter,
+};
+
+//! The layout of a behaviour id, or null for an id without one.
+BehaviourLayout layoutOf(s32 typeId)
+{
+	if (typeId < FirstLayoutId || typeId - FirstLayoutId >= (s32)std::size(Layouts))
+		return 0;
+	return Layouts[typeId - FirstLayoutId];
+}
 } // namespace
 
 json CBehaviourCodec::describe(s32 typeId, const std::vector<u8>& payload)
 {
+	const BehaviourLayout layout = layoutOf(typeId);
 	json out = {{"type", typeId}};
 	CPayloadReader reader(payload);
-	if (!decodeBehaviour(typeId, reader, out) || !reader.isFaithful())
+	if (layout)
+	{
+		CFieldCodec codec(reader, out);
+		layout(codec);
+	}
+	if (!layout || !reader.isFaithful())
 		return {{"type", typeId}, {"payload", CPayloadReader::toHex(payload)}};
 	if (reader.getRemaining() > 0)
 		out["trailing"] = reader.remainingHex();
@@ -166,8 +195,17 @@ json CBehaviourCodec::describe(s32 typeId, const std::vector<u8>& payload)
 void CBehaviourCodec::write(const json& behaviour, CDravelSerializer& writer,
                             const std::string& path, SFieldWarnings* warnings)
 {
-	(void)behaviour;
-	(void)writer;
-	(void)warnings;
-	throw CFieldError(path, "behaviours cannot be written yet");
+	CFieldCodec codec(behaviour, writer, path, warnings);
+	writer.beginRecord(DravelFormat::EDRT_BEHAVIOUR);
+	const s32 typeId = codec.int32("type");
+	if (codec.has("payload"))
+		codec.writeHex("payload");
+	else if (const BehaviourLayout layout = layoutOf(typeId))
+		layout(codec);
+	else
+		codec.fail("payload",
+		           "missing (behaviour type " + std::to_string(typeId) + " has no fields)");
+	codec.restAsHex("trailing");
+	writer.endRecord();
+	codec.warnAboutUnknownKeys();
 }

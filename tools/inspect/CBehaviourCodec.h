@@ -18,7 +18,10 @@ public:
 	static nlohmann::json describe(irr::s32 typeId, const std::vector<irr::u8>& payload);
 
 	//! Writes one whole behaviour record (tag, type id, settings) from its description, the
-	//! inverse of describe. Throws CFieldError naming the path of a value it cannot write.
+	//! inverse of describe: the "payload" bytes when it has them (any id), otherwise the
+	//! fields of the id's layout; "trailing" bytes after either. Throws CFieldError naming
+	//! the path of a value it cannot write (the writer is then left inside the record, to
+	//! be thrown away); keys no field takes are listed in warnings.
 	static void write(const nlohmann::json& behaviour, CDravelSerializer& writer,
 	                  const std::string& path, SFieldWarnings* warnings);
 };
