@@ -386,11 +386,13 @@ TEST(Inspector, DescribesEveryRecordOfAWrittenDocument)
 	EXPECT_EQ(floor["scale"], json({2.0, 2.0, 2.0}));
 	EXPECT_EQ(floor["visible"], true);
 	EXPECT_EQ(floor["collision"], false);
-	EXPECT_EQ(floor["metadata"], json({0}));
+	ASSERT_EQ(floor["metadata"].size(), 1u);
+	EXPECT_EQ(floor["metadata"][0]["type"], 0);
 	EXPECT_EQ(floor["behaviours"], json::array());
 	ASSERT_EQ(floor["mesh"]["buffers"].size(), 2u);
-	EXPECT_EQ(floor["mesh"]["buffers"][1]["vertices"], 4);
-	EXPECT_EQ(floor["mesh"]["buffers"][1]["indices"], 3);
+	ASSERT_EQ(floor["mesh"]["buffers"][1]["vertices"].size(), 4u);
+	EXPECT_EQ(floor["mesh"]["buffers"][1]["vertices"][3][0], 3.0);
+	EXPECT_EQ(floor["mesh"]["buffers"][1]["indices"], json({0, 1, 2}));
 	EXPECT_EQ(floor["mesh"]["buffers"][1]["vertexType"], 0);
 	ASSERT_EQ(floor["materials"].size(), 2u);
 	EXPECT_EQ(floor["materials"][0]["textures"], json({"tex/brick.png", "", "", ""}));
@@ -451,8 +453,9 @@ TEST(Inspector, DescribesEveryRecordOfAWrittenDocument)
 }
 
 // Records of node types without a class yet keep their place in the tree with their
-// header fields, materials, behaviours and children; nodes built from records below
-// them are matched to their own records although the loader attached them higher up.
+// header fields, payload bytes, materials, behaviours and children; nodes built from
+// records below them are matched to their own records although the loader attached them
+// higher up.
 TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 {
 	const std::vector<u8> document =
@@ -555,7 +558,8 @@ TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 	EXPECT_EQ(sign["position"], json({1.0, 2.0, 3.0}));
 	EXPECT_EQ(sign["visible"], false);
 	EXPECT_EQ(sign["culling"], 2);
-	EXPECT_EQ(sign["payload"], "not decoded");
+	EXPECT_EQ(sign["rawPayload"], "0909090909");
+	EXPECT_FALSE(sign.contains("payload"));
 	ASSERT_EQ(sign["materials"].size(), 1u);
 	EXPECT_EQ(sign["materials"][0]["lighting"], false);
 	EXPECT_EQ(sign["behaviours"], json::array({{{"type", 107}, {"payload", "39300000"}}}));
@@ -568,15 +572,16 @@ TEST(Inspector, ListsNodeRecordsWhoseTypeHasNoClass)
 
 	const json& dummy = root["children"][1];
 	EXPECT_EQ(dummy["type"], "xdyt");
-	EXPECT_EQ(dummy["payload"], "not decoded");
+	EXPECT_EQ(dummy["rawPayload"], "0102");
 	ASSERT_EQ(dummy["children"].size(), 1u);
 	EXPECT_EQ(dummy["children"][0]["type"], "xpth");
 	EXPECT_EQ(dummy["children"][0]["name"], "Route");
-	EXPECT_EQ(dummy["children"][0]["payload"], "not decoded");
+	EXPECT_EQ(dummy["children"][0]["rawPayload"], "03");
 
 	const json& odd = root["children"][2];
 	EXPECT_EQ(odd["type"], "zzzz");
 	EXPECT_EQ(odd["payload"], "missing");
+	EXPECT_FALSE(odd.contains("rawPayload"));
 	ASSERT_EQ(odd["children"].size(), 1u);
 	EXPECT_EQ(odd["children"][0]["name"], "Box");
 	EXPECT_EQ(odd["children"][0]["id"], 7);

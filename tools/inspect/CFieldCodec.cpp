@@ -377,6 +377,31 @@ void CFieldCodec::writeHex(const char* key)
 	Writer->writeBytes(bytes.data(), bytes.size());
 }
 
+void CFieldCodec::writeRecordList(const char* key)
+{
+	if (!WriteObject->contains(key))
+		return;
+	const json& list = take(key);
+	if (!list.is_array())
+		fail(key, "expected an array of {tag, payload}");
+	for (size_t i = 0; i < list.size(); ++i)
+	{
+		CFieldCodec record(list[i], *Writer, pathOf(key) + "[" + std::to_string(i) + "]", Warnings);
+		const json& tag = record.at("tag");
+		if (!tag.is_number_unsigned() || tag.get<u64>() > 0xFFFF)
+			record.fail("tag", "expected an integer from 0 to 65535");
+		Writer->beginRecord((irr::u16)tag.get<u64>());
+		record.writeHex("payload");
+		Writer->endRecord();
+		record.warnAboutUnknownKeys();
+	}
+}
+
+json CFieldCodec::describeRecord(irr::u16 tag, const CPayloadReader& body)
+{
+	return {{"tag", tag}, {"payload", body.remainingHex()}};
+}
+
 std::string CFieldCodec::widen(const std::string& bytes)
 {
 	std::string out;

@@ -88,6 +88,11 @@ public:
 	void restAsHex(const char* key);
 	//! Writing only: appends the hexadecimal bytes of a string at key (required).
 	void writeHex(const char* key);
+	//! Writing only: the array at key (when there) of records kept as stored,
+	//! [{"tag", "payload" (hexadecimal)}], each written as a whole record.
+	void writeRecordList(const char* key);
+	//! Reading: a record kept as stored, as {"tag", "payload"}.
+	static nlohmann::json describeRecord(irr::u16 tag, const CPayloadReader& body);
 
 	// --- the object itself --------------------------------------------------------------
 	nlohmann::json& object() { return *ReadObject; }

@@ -2,8 +2,12 @@
 
 #include "CBehaviourCodec.h"
 #include "CDocumentInspector.h"
+#include "CFieldCodec.h"
+#include "CMaterialCodec.h"
+#include "CMetaDataCodec.h"
 #include "CNodeRecordWalker.h"
 #include "CPayloadDescriber.h"
+#include "CPayloadReader.h"
 #include "format/DravelNodeTypes.h"
 #include "nodes/CDravelCameraSceneNode.h"
 #include "nodes/CDravelMeshSceneNode.h"
@@ -27,6 +31,15 @@ std::string text(const core::stringc& s)
 	return CDocumentInspector::widen(s.c_str(), s.size());
 }
 
+//! All four letters of a stored type code, also zero bytes.
+std::string typeCodeText(u32 code)
+{
+	char letters[4];
+	for (u32 i = 0; i < 4; ++i)
+		letters[i] = (char)((code >> (8 * i)) & 0xFF);
+	return CDocumentInspector::widen(letters, 4);
+}
+
 std::string typeName(u32 code)
 {
 	const DravelNodeType::SName name = DravelNodeType::toName(code);
@@ -39,7 +52,7 @@ CNodeRecordDescriber::CNodeRecordDescriber(IrrlichtDevice* device) : Device(devi
 json CNodeRecordDescriber::describeRecord(const SNodeRecord& record, u32 depth) const
 {
 	json out;
-	out["type"] = typeName(record.TypeCode);
+	out["type"] = typeCodeText(record.TypeCode);
 	out["id"] = record.Id;
 	out["name"] = text(record.Name);
 	out["position"] = CDocumentInspector::describeVector(record.Position);
@@ -48,34 +61,59 @@ json CNodeRecordDescriber::describeRecord(const SNodeRecord& record, u32 depth) 
 	out["visible"] = record.Visible;
 	out["culling"] = record.Culling;
 
-	const bool decodesPayload =
-	    record.HasPayload && CPayloadDescriber::decodesNodePayload(record.TypeCode);
-	if (record.Node)
-		describeBuiltNode(record.Node, out);
-	else
-	{
-		json materials = json::array();
-		for (const video::SMaterial& material : record.Materials)
-			materials.push_back(CDocumentInspector::describeMaterial(material));
-		out["materials"] = materials;
-		// A root record's payload is the scene's ambient light, listed with the scene.
-		if (depth > 0 && !decodesPayload)
-			out["payload"] = record.HasPayload ? "not decoded" : "missing";
-	}
-	// Stored fields come from the record: the loaded objects clamp, repair or drop some.
-	if (decodesPayload)
-		CPayloadDescriber::describeNodePayload(record.TypeCode, record.Payload, out);
+	// Everything stored comes from the record: the loaded objects clamp, repair or drop
+	// some fields, and resolve texture references they may not find.
+	describePayload(record, depth, out);
+
+	json materials = json::array();
+	for (const std::vector<u8>& material : record.Materials)
+		materials.push_back(CMaterialCodec::describe(material));
+	out["materials"] = materials;
+
+	if (record.HasMetaData)
+		CMetaDataCodec::describe(record.MetaData, out);
+	else if (record.TypeCode == DravelNodeType::Mesh || record.TypeCode == DravelNodeType::SkyBox)
+		out["metadata"] = nullptr;
+
 	// Every behaviour record, also those the player has no class for or did not attach.
 	json behaviours = json::array();
 	for (const SBehaviourRecord& behaviour : record.Behaviours)
 		behaviours.push_back(CBehaviourCodec::describe(behaviour.TypeId, behaviour.Payload));
 	out["behaviours"] = behaviours;
 
+	if (record.Node && CDravelNodeFactory::getSerialization(record.Node))
+		out["properties"] =
+		    describeProperties(record.Node, Device->getVideoDriver(), Device->getFileSystem());
+
 	json children = json::array();
 	for (const SNodeRecord& child : record.Children)
 		children.push_back(describeRecord(child, depth + 1));
 	out["children"] = children;
 	return out;
+}
+
+void CNodeRecordDescriber::describePayload(const SNodeRecord& record, u32 depth, json& out)
+{
+	if (!record.HasPayload)
+	{
+		out["payload"] = "missing";
+		return;
+	}
+	// A root record's payload is the scene's ambient light, listed with the scene; only
+	// bytes that are not exactly four finite floats are listed here.
+	if (depth == 0)
+	{
+		CPayloadReader reader(record.Payload);
+		json ambient;
+		CFieldCodec(reader, ambient).colorf("ambient");
+		if (!reader.isFaithful() || reader.getRemaining() > 0)
+			out["rawPayload"] = CPayloadReader::toHex(record.Payload);
+		return;
+	}
+	if (CPayloadDescriber::decodesNodePayload(record.TypeCode))
+		CPayloadDescriber::describeNodePayload(record.TypeCode, record.Payload, out);
+	else
+		out["rawPayload"] = CPayloadReader::toHex(record.Payload);
 }
 
 void CNodeRecordDescriber::describeBuiltNode(scene::ISceneNode* node, json& out) const

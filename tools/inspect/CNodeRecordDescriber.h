@@ -18,6 +18,8 @@ public:
 	nlohmann::json describeRecord(const SNodeRecord& record, irr::u32 depth) const;
 
 private:
+	//! The payload of a record: its stored fields, "rawPayload" or "payload": "missing".
+	static void describePayload(const SNodeRecord& record, irr::u32 depth, nlohmann::json& out);
 	//! Materials, behaviours, type payload and properties of a built node.
 	void describeBuiltNode(irr::scene::ISceneNode* node, nlohmann::json& out) const;
 	static void describeNodePayload(irr::scene::ISceneNode* node, nlohmann::json& out);

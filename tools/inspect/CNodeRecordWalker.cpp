@@ -1,6 +1,5 @@
 #include "CNodeRecordWalker.h"
 
-#include "CPayloadDescriber.h"
 #include "document/CDravelDocument.h"
 #include "document/CDravelScene.h"
 #include "format/CDravelDeserializer.h"
@@ -21,8 +20,7 @@ std::vector<SSceneRecords> CNodeRecordWalker::walk(io::IReadFile* file, CDravelD
 {
 	std::vector<SSceneRecords> scenes(document->getSceneCount());
 	file->seek(0);
-	// With the device, texture references of material records resolve through the
-	// driver's cache that the document's load filled.
+	// Records are kept as stored bytes; nothing read here resolves through the device.
 	CDravelDeserializer* reader = new CDravelDeserializer(file, device, 0);
 	char version[4];
 	if (reader->readHeader(version) && reader->readTag() == EDRT_DOCUMENT)
@@ -128,7 +126,7 @@ void CNodeRecordWalker::walkNodeRecord(scene::ISceneNode* parent, s32 depth, SNo
 		}
 		if (tag == EDRT_NODE_PAYLOAD)
 		{
-			if (!out.HasPayload && CPayloadDescriber::decodesNodePayload(out.TypeCode))
+			if (!out.HasPayload)
 				readRestOfRecord(out.Payload);
 			out.HasPayload = true;
 			if (creatable)
@@ -137,8 +135,16 @@ void CNodeRecordWalker::walkNodeRecord(scene::ISceneNode* parent, s32 depth, SNo
 					out.Node = node;
 			}
 		}
-		else if (tag == EDRT_MATERIAL && !out.Node)
-			out.Materials.push_back(Reader->readMaterial());
+		else if (tag == EDRT_MATERIAL)
+		{
+			out.Materials.emplace_back();
+			readRestOfRecord(out.Materials.back());
+		}
+		else if (tag == EDRT_METADATA && !out.HasMetaData)
+		{
+			out.HasMetaData = true;
+			readRestOfRecord(out.MetaData);
+		}
 		else if (tag == EDRT_BEHAVIOUR)
 		{
 			// The type id, then the payload; a record too short for an id gives the bytes
@@ -157,8 +163,6 @@ void CNodeRecordWalker::walkNodeRecord(scene::ISceneNode* parent, s32 depth, SNo
 		// Records nested deeper than the loader reads are skipped unlisted, as there.
 		Reader->skipToRecordEnd();
 	}
-	if (out.Node)
-		out.Materials.clear();
 }
 
 void CNodeRecordWalker::readRestOfRecord(std::vector<u8>& out)

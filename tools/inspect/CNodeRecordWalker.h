@@ -28,15 +28,17 @@ struct SNodeRecord
 	irr::u32 Culling = 0;
 	//! True when the record holds a payload record (tag 10).
 	bool HasPayload = false;
-	//! The bytes of the first payload record, kept only for the node types whose payload
-	//! the inspector decodes from the record (CPayloadDescriber::decodesNodePayload).
+	//! The bytes of the first payload record.
 	std::vector<irr::u8> Payload;
 	//! The node the loader built from this record; null when its type has no class or
 	//! nothing was built.
 	irr::scene::ISceneNode* Node = 0;
-	//! Material records of the record, kept only when no node was built (a built node
-	//! carries its own).
-	std::vector<irr::video::SMaterial> Materials;
+	//! The bytes of each material record, in file order.
+	std::vector<std::vector<irr::u8>> Materials;
+	//! True when the record holds a metadata record (tag 31).
+	bool HasMetaData = false;
+	//! The bytes of the first metadata record (the loader reads no other).
+	std::vector<irr::u8> MetaData;
 	//! Every behaviour record in file order, also those whose id has no class and those
 	//! the loader could not attach.
 	std::vector<SBehaviourRecord> Behaviours;

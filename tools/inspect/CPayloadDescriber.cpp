@@ -1,11 +1,15 @@
 #include "CPayloadDescriber.h"
 
-#include "CDocumentInspector.h"
+#include "CFieldCodec.h"
+#include "CMeshCodec.h"
 #include "CNodeRecordWalker.h"
 #include "CPayloadReader.h"
+#include "format/CDravelSerializer.h"
 #include "format/DravelFormat.h"
 #include "format/DravelNodeTypes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 using namespace irr;
@@ -16,68 +20,155 @@ namespace
 {
 json text(const std::string& bytes)
 {
-	return CDocumentInspector::widen(bytes.data(), bytes.size());
+	return CFieldCodec::widen(bytes);
 }
 
-json readVector(CPayloadReader& r)
+void codeOverlayPayload(CFieldCodec& c)
 {
-	return CDocumentInspector::describeVector(r.readVector3());
-}
-
-json readColorf(CPayloadReader& r)
-{
-	const f32 red = r.readFloat();
-	const f32 green = r.readFloat();
-	const f32 blue = r.readFloat();
-	const f32 alpha = r.readFloat();
-	return json::array({red, green, blue, alpha});
-}
-
-json readBox(CPayloadReader& r)
-{
-	const core::vector3df minEdge = r.readVector3();
-	const core::vector3df maxEdge = r.readVector3();
-	// Stored corner by corner, not repaired into a valid box.
-	return {{"min", CDocumentInspector::describeVector(minEdge)},
-	        {"max", CDocumentInspector::describeVector(maxEdge)}};
-}
-
-void decodeOverlayPayload(CPayloadReader& r, json& out)
-{
-	out["reserved"] = r.readInt();
-	const bool pixelMode = r.readBool();
-	out["pixelMode"] = pixelMode;
+	c.int32("reserved");
+	const bool pixelMode = c.flag("pixelMode");
 	// Only the placement of the stored mode is stored: pixels, or fractions of the view.
 	for (const char* name : {"x", "y", "width", "height"})
-		out[name] = pixelMode ? json(r.readInt()) : json(r.readFloat());
-	out["drawBackground"] = r.readBool();
-	out["backgroundColor"] = r.readUInt();
-	out["image"] = text(r.readString());
-	out["hoverImage"] = text(r.readString());
-	out["keepAspectRatio"] = r.readBool();
-	out["drawText"] = r.readBool();
-	out["alignment"] = (s32)(s8)r.readByte();
-	out["text"] = text(r.readString());
-	out["font"] = text(r.readString());
-	out["textColor"] = r.readUInt();
-	out["hoverAnimate"] = r.readBool();
-	out["hoverSetsTextColor"] = r.readBool();
-	out["hoverTextColor"] = r.readUInt();
-	out["hoverSetsBackgroundColor"] = r.readBool();
-	out["hoverBackgroundColor"] = r.readUInt();
-	out["hoverShowsImage"] = r.readBool();
+	{
+		if (pixelMode)
+			c.int32(name);
+		else
+			c.real(name);
+	}
+	c.flag("drawBackground");
+	c.uint("backgroundColor");
+	c.text("image");
+	c.text("hoverImage");
+	c.flag("keepAspectRatio");
+	c.flag("drawText");
+	c.signedByte("alignment");
+	c.text("text");
+	c.text("font");
+	c.uint("textColor");
+	c.flag("hoverAnimate");
+	c.flag("hoverSetsTextColor");
+	c.uint("hoverTextColor");
+	c.flag("hoverSetsBackgroundColor");
+	c.uint("hoverBackgroundColor");
+	c.flag("hoverShowsImage");
 }
 
-//! A sub-record the reader of its parent skips, as {"tag", "payload"}.
-json describeSkippedRecord(u16 tag, const CPayloadReader& body)
+void codeAnimatedMeshPayload(CFieldCodec& c)
 {
-	return {{"tag", tag}, {"payload", body.remainingHex()}};
+	c.flag("readOnlyMaterials");
+	c.int32("reserved1");
+	c.int32("startFrame");
+	c.int32("endFrame");
+	c.real("speed");
+	c.signedByte("jointMode");
+	c.flag("looping");
+	c.int32("reserved2");
+	c.text("meshName");
+}
+
+void codeLightPayload(CFieldCodec& c)
+{
+	c.int32("lightType");
+	c.colorf("diffuse");
+	c.colorf("specular");
+	c.flag("castShadows");
+	c.vector3("direction");
+	c.real("radius");
+}
+
+//! Width, height and a flag byte: bit 0 occludes light, bit 1 vertical. Other bits
+//! cannot be listed, so a byte holding them does not hold the layout.
+void codeBillboardPayload(CFieldCodec& c)
+{
+	c.real("width");
+	c.real("height");
+	if (c.isReading())
+	{
+		const u8 flags = c.getReader()->readByte();
+		c.object()["occludesLight"] = (flags & 1) != 0;
+		c.object()["vertical"] = (flags & 2) != 0;
+		if (flags & ~3u)
+			c.getReader()->markShort();
+		return;
+	}
+	const json& occludes = c.at("occludesLight");
+	const json& vertical = c.at("vertical");
+	if (!occludes.is_boolean())
+		c.fail("occludesLight", "expected true or false");
+	if (!vertical.is_boolean())
+		c.fail("vertical", "expected true or false");
+	c.getWriter()->writeByte((u8)((occludes.get<bool>() ? 1 : 0) | (vertical.get<bool>() ? 2 : 0)));
+}
+
+void codePathPayload(CFieldCodec& c)
+{
+	c.real("tightness");
+	c.flag("closed");
+	c.int32("reserved");
+	c.vectorList("points");
+}
+
+void codeSoundPayload(CFieldCodec& c)
+{
+	c.text("soundFileName");
+	c.real("radius");
+	c.real("maxDistance");
+	c.int32("playMode");
+	c.flag("storedFlag");
+	c.int32("maxInterval");
+	c.int32("minInterval");
+	c.real("volume");
+	c.flag("playAs2D");
+	c.int32("reserved");
+}
+
+void codeCameraPayload(CFieldCodec& c)
+{
+	c.vector3("target");
+	c.vector3("upVector");
+	c.real("fov");
+	const f32 aspect = c.real("aspect");
+	c.real("near");
+	c.real("far");
+	c.flag("active");
+	// Derived: an aspect of (nearly) zero follows the screen.
+	if (c.isReading())
+		c.object()["automaticAspect"] = std::fabs(aspect) <= 0.000001f;
+	else
+		c.ignore("automaticAspect");
+}
+
+// --- hotspots ----------------------------------------------------------------------------
+
+const char* const ClickFlags[] = {"OnClick open website", "OnClick goto scene",
+                                  "OnClick execute JScript"};
+
+const char* clickFlagOfTag(u16 tag)
+{
+	return tag == EDRT_HOTSPOT_GO_TO_SCENE      ? "OnClick goto scene"
+	       : tag == EDRT_HOTSPOT_OPEN_WEBSITE   ? "OnClick open website"
+	       : tag == EDRT_HOTSPOT_EXECUTE_SCRIPT ? "OnClick execute JScript"
+	                                            : 0;
+}
+
+//! The texts of one click record.
+void codeClickTexts(u16 tag, CFieldCodec& c)
+{
+	if (tag == EDRT_HOTSPOT_GO_TO_SCENE)
+		c.text("Scene");
+	else if (tag == EDRT_HOTSPOT_OPEN_WEBSITE)
+	{
+		c.text("Website");
+		c.text("Target");
+	}
+	else
+		c.text("JScript");
 }
 
 //! The click settings of a hotspot data record, each in a record of its own that sets
 //! its flag. The flags and texts are listed under the property names; a setting stored
 //! twice cannot be listed so and marks the data as not describable.
-void decodeHotspotClicks(CPayloadReader& r, json& out)
+void readHotspotClicks(CPayloadReader& r, json& out)
 {
 	json order = json::array();
 	json skipped = json::array();
@@ -85,15 +176,12 @@ void decodeHotspotClicks(CPayloadReader& r, json& out)
 	{
 		u16 tag = 0;
 		CPayloadReader body = r.readRecord(tag);
-		const char* flag = tag == EDRT_HOTSPOT_GO_TO_SCENE      ? "OnClick goto scene"
-		                   : tag == EDRT_HOTSPOT_OPEN_WEBSITE   ? "OnClick open website"
-		                   : tag == EDRT_HOTSPOT_EXECUTE_SCRIPT ? "OnClick execute JScript"
-		                                                        : 0;
+		const char* flag = clickFlagOfTag(tag);
 		if (r.isShort())
 			break;
 		if (!flag)
 		{
-			skipped.push_back(describeSkippedRecord(tag, body));
+			skipped.push_back(CFieldCodec::describeRecord(tag, body));
 			continue;
 		}
 		if (out[flag] == true)
@@ -103,15 +191,8 @@ void decodeHotspotClicks(CPayloadReader& r, json& out)
 		}
 		out[flag] = true;
 		order.push_back(tag);
-		if (tag == EDRT_HOTSPOT_GO_TO_SCENE)
-			out["Scene"] = text(body.readString());
-		else if (tag == EDRT_HOTSPOT_OPEN_WEBSITE)
-		{
-			out["Website"] = text(body.readString());
-			out["Target"] = text(body.readString());
-		}
-		else
-			out["JScript"] = text(body.readString());
+		CFieldCodec texts(body, out);
+		codeClickTexts(tag, texts);
 		// A click record holds its texts and nothing else.
 		if (body.isShort() || body.getRemaining() > 0)
 			r.markShort();
@@ -121,31 +202,50 @@ void decodeHotspotClicks(CPayloadReader& r, json& out)
 		out["otherDataRecords"] = skipped;
 }
 
-//! The hotspot data record: caption, image reference, the stored pair, word, text and
-//! flag, then the click settings.
-void decodeHotspotData(CPayloadReader& r, json& out)
+//! Writes the click records in the order "clickRecords" lists them; the flags follow
+//! from that list.
+void writeHotspotClicks(CFieldCodec& c)
 {
-	out["caption"] = text(r.readString());
-	out["image"] = text(r.readString());
-	const f32 x = r.readFloat();
-	const f32 y = r.readFloat();
-	out["pair"] = json::array({x, y});
-	out["word"] = r.readInt();
-	out["text"] = text(r.readString());
-	out["flag"] = r.readBool();
-	for (const char* flag :
-	     {"OnClick open website", "OnClick goto scene", "OnClick execute JScript"})
-		out[flag] = false;
-	decodeHotspotClicks(r, out);
+	for (const char* flag : ClickFlags)
+		c.ignore(flag);
+	const json& order = c.at("clickRecords");
+	if (!order.is_array())
+		c.fail("clickRecords", "expected an array of click record tags (4, 5, 6)");
+	std::vector<u16> written;
+	for (size_t i = 0; i < order.size(); ++i)
+	{
+		const std::string key = "clickRecords[" + std::to_string(i) + "]";
+		const u16 tag = order[i].is_number_unsigned() && order[i].get<u64>() <= 0xFFFF
+		                    ? (u16)order[i].get<u64>()
+		                    : 0;
+		if (!clickFlagOfTag(tag))
+			c.fail(key.c_str(), "expected 4 (go to scene), 5 (open website) or 6 (execute script)");
+		if (std::find(written.begin(), written.end(), tag) != written.end())
+			c.fail(key.c_str(), "each click record can be listed once");
+		written.push_back(tag);
+		c.getWriter()->beginRecord(tag);
+		codeClickTexts(tag, c);
+		c.getWriter()->endRecord();
+	}
 }
 
-//! A hotspot payload: box (read by the caller), width, height, then sub-records of which
-//! the data record is read. A second data record cannot be listed beside the first and
-//! marks the payload as not describable.
-void decodeHotspotPayload(CPayloadReader& r, json& out)
+//! The hotspot data record: caption, image reference, the stored pair, word, text and
+//! flag, then the click settings.
+void codeHotspotData(CFieldCodec& c)
 {
-	out["width"] = r.readInt();
-	out["height"] = r.readInt();
+	c.text("caption");
+	c.text("image");
+	c.reals("pair", 2);
+	c.int32("word");
+	c.text("text");
+	c.flag("flag");
+}
+
+//! The sub-records of a hotspot payload, of which the data record is read. A second
+//! data record cannot be listed beside the first and marks the payload as not
+//! describable.
+void readHotspotRecords(CPayloadReader& r, json& out)
+{
 	json skipped = json::array();
 	bool haveData = false;
 	while (!r.isShort() && r.getRemaining() > 0)
@@ -156,7 +256,7 @@ void decodeHotspotPayload(CPayloadReader& r, json& out)
 			break;
 		if (tag != EDRT_HOTSPOT_DATA)
 		{
-			skipped.push_back(describeSkippedRecord(tag, body));
+			skipped.push_back(CFieldCodec::describeRecord(tag, body));
 			continue;
 		}
 		if (haveData)
@@ -165,7 +265,11 @@ void decodeHotspotPayload(CPayloadReader& r, json& out)
 			break;
 		}
 		haveData = true;
-		decodeHotspotData(body, out);
+		CFieldCodec data(body, out);
+		codeHotspotData(data);
+		for (const char* flag : ClickFlags)
+			out[flag] = false;
+		readHotspotClicks(body, out);
 		if (!body.isFaithful())
 			r.markShort();
 	}
@@ -173,100 +277,79 @@ void decodeHotspotPayload(CPayloadReader& r, json& out)
 		out["otherRecords"] = skipped;
 }
 
-void decodeSoundPayload(CPayloadReader& r, json& out)
+//! The data record (when the description has one: its caption), then the skipped
+//! sub-records.
+void writeHotspotRecords(CFieldCodec& c)
 {
-	out["soundFileName"] = text(r.readString());
-	out["radius"] = r.readFloat();
-	out["maxDistance"] = r.readFloat();
-	out["playMode"] = r.readInt();
-	out["storedFlag"] = r.readBool();
-	out["maxInterval"] = r.readInt();
-	out["minInterval"] = r.readInt();
-	out["volume"] = r.readFloat();
-	out["playAs2D"] = r.readBool();
-	out["reserved"] = r.readInt();
+	if (c.has("caption"))
+	{
+		c.getWriter()->beginRecord(EDRT_HOTSPOT_DATA);
+		codeHotspotData(c);
+		writeHotspotClicks(c);
+		c.writeRecordList("otherDataRecords");
+		c.getWriter()->endRecord();
+	}
+	c.writeRecordList("otherRecords");
 }
 
-void decodeNodePayload(u32 typeCode, CPayloadReader& r, json& out)
+void codeHotspotPayload(CFieldCodec& c)
 {
-	if (typeCode == DravelNodeType::Overlay2D)
-	{
-		decodeOverlayPayload(r, out);
-		return;
-	}
-	out["box"] = readBox(r);
-	switch (typeCode)
-	{
-	case DravelNodeType::Hotspot:
-		decodeHotspotPayload(r, out);
-		break;
-	case DravelNodeType::Sound3D:
-		decodeSoundPayload(r, out);
-		break;
-	case DravelNodeType::AnimatedMesh:
-		out["readOnlyMaterials"] = r.readBool();
-		out["reserved1"] = r.readInt();
-		out["startFrame"] = r.readInt();
-		out["endFrame"] = r.readInt();
-		out["speed"] = r.readFloat();
-		out["jointMode"] = (s32)(s8)r.readByte();
-		out["looping"] = r.readBool();
-		out["reserved2"] = r.readInt();
-		out["meshName"] = text(r.readString());
-		break;
-	case DravelNodeType::Light:
-		out["lightType"] = r.readInt();
-		out["diffuse"] = readColorf(r);
-		out["specular"] = readColorf(r);
-		out["castShadows"] = r.readBool();
-		out["direction"] = readVector(r);
-		out["radius"] = r.readFloat();
-		break;
-	case DravelNodeType::Billboard:
-	{
-		out["width"] = r.readFloat();
-		out["height"] = r.readFloat();
-		const u8 flags = r.readByte();
-		out["occludesLight"] = (flags & 1) != 0;
-		out["vertical"] = (flags & 2) != 0;
-		break;
-	}
-	case DravelNodeType::DummyTransformation:
-	{
-		json matrix = json::array();
-		for (u32 i = 0; i < 16; ++i)
-			matrix.push_back(r.readFloat());
-		out["matrix"] = matrix;
-		break;
-	}
-	case DravelNodeType::Path:
-	{
-		out["tightness"] = r.readFloat();
-		out["closed"] = r.readBool();
-		out["reserved"] = r.readInt();
-		const u32 count = r.readUInt();
-		json points = json::array();
-		if (r.canHold(count, 12))
-		{
-			for (u32 i = 0; i < count; ++i)
-				points.push_back(readVector(r));
-		}
-		out["points"] = points;
-		break;
-	}
-	default:
-		break;
-	}
+	c.int32("width");
+	c.int32("height");
+	if (c.isReading())
+		readHotspotRecords(*c.getReader(), c.object());
+	else
+		writeHotspotRecords(c);
 }
 } // namespace
 
 bool CPayloadDescriber::decodesNodePayload(u32 typeCode)
 {
-	return typeCode == DravelNodeType::AnimatedMesh || typeCode == DravelNodeType::Light ||
-	       typeCode == DravelNodeType::Billboard ||
-	       typeCode == DravelNodeType::DummyTransformation || typeCode == DravelNodeType::Path ||
-	       typeCode == DravelNodeType::Overlay2D || typeCode == DravelNodeType::Sound3D ||
-	       typeCode == DravelNodeType::Hotspot;
+	return DravelNodeType::isKnownCode(typeCode);
+}
+
+void CPayloadDescriber::codeNodePayload(u32 typeCode, CFieldCodec& c)
+{
+	if (typeCode == DravelNodeType::Overlay2D)
+	{
+		codeOverlayPayload(c);
+		return;
+	}
+	if (typeCode == DravelNodeType::Mesh || typeCode == DravelNodeType::SkyBox)
+	{
+		CMeshCodec::codePayload(c);
+		return;
+	}
+	c.box("box");
+	switch (typeCode)
+	{
+	case DravelNodeType::Hotspot:
+		codeHotspotPayload(c);
+		break;
+	case DravelNodeType::Sound3D:
+		codeSoundPayload(c);
+		break;
+	case DravelNodeType::AnimatedMesh:
+		codeAnimatedMeshPayload(c);
+		break;
+	case DravelNodeType::Camera:
+		codeCameraPayload(c);
+		break;
+	case DravelNodeType::Light:
+		codeLightPayload(c);
+		break;
+	case DravelNodeType::Billboard:
+		codeBillboardPayload(c);
+		break;
+	case DravelNodeType::DummyTransformation:
+		c.reals("matrix", 16);
+		break;
+	case DravelNodeType::Path:
+		codePathPayload(c);
+		break;
+	default:
+		break;
+	}
 }
 
 void CPayloadDescriber::describeNodePayload(u32 typeCode, const std::vector<u8>& payload, json& out)
@@ -275,16 +358,22 @@ void CPayloadDescriber::describeNodePayload(u32 typeCode, const std::vector<u8>&
 		return;
 	json fields = json::object();
 	CPayloadReader reader(payload);
-	decodeNodePayload(typeCode, reader, fields);
+	CFieldCodec codec(reader, fields);
+	codeNodePayload(typeCode, codec);
 	if (!reader.isFaithful())
 	{
 		out["rawPayload"] = CPayloadReader::toHex(payload);
 		return;
 	}
-	if (reader.getRemaining() > 0)
-		fields["payloadTrailing"] = reader.remainingHex();
+	codec.restAsHex("payloadTrailing");
 	for (auto& field : fields.items())
 		out[field.key()] = field.value();
+}
+
+void CPayloadDescriber::writeNodePayload(u32 typeCode, CFieldCodec& c)
+{
+	codeNodePayload(typeCode, c);
+	c.restAsHex("payloadTrailing");
 }
 
 void CPayloadDescriber::describePanoramaRecords(const std::vector<SStoredRecord>& records,
