@@ -151,12 +151,11 @@ json parseDocument(const std::string& text)
 	}
 }
 
+//! The folder part of a path with its slash ("" for a name without one).
 std::string folderOf(const std::string& path)
 {
 	const size_t slash = path.rfind('/');
-	if (slash == std::string::npos)
-		return ".";
-	return slash == 0 ? "/" : path.substr(0, slash);
+	return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 //! --files, else the JSON's `files` relative to the JSON's folder, else that folder.
@@ -167,11 +166,11 @@ std::string assetFolder(const SOptions& options, const json& document)
 	const std::string base = folderOf(options.Input);
 	const auto files = document.find("files");
 	if (files == document.end())
-		return base;
+		return base.empty() ? std::string(".") : base;
 	if (!files->is_string() || files->get_ref<const std::string&>().empty())
 		throw CFieldError("files", "expected the name of a folder");
 	const std::string& folder = files->get_ref<const std::string&>();
-	return folder[0] == '/' ? folder : base + "/" + folder;
+	return folder[0] == '/' ? folder : base + folder;
 }
 
 std::vector<COutputFile::SSourceFile> sourcesOf(const SOptions& options, const CAssetFolder& assets)

@@ -265,24 +265,33 @@ json CDocumentInspector::listArchive(io::IReadFile* file, std::vector<core::stri
 				{
 					const long entryEnd = reader->getCurrentEnd();
 					const s32 kind = reader->readInt();
-					core::stringc name;
-					reader->readString(name);
+					// Every byte of the name, zero bytes included (the loader's name ends
+					// at the first zero byte).
+					std::string stored;
+					const u32 length = reader->readUInt();
+					if ((long)length <= reader->getBytesLeft())
+					{
+						stored.resize(length);
+						if (length > 0)
+							reader->readBytes(&stored[0], length);
+					}
+					const std::string name = widen(stored.data(), stored.size());
 					// The size the loader uses: the stored one, cut to what the entry holds.
-					const long stored = reader->readInt();
+					const long storedSize = reader->readInt();
 					const long available =
 					    core::min_(entryEnd, reader->getSize()) - reader->getPos();
-					const long size = core::max_(core::min_(stored, available), 0L);
-					entries.push_back({{"name", text(name)}, {"kind", kind}, {"size", size}});
-					ArchiveData.push_back(SArchiveData{(size_t)reader->getPos(), (size_t)size,
-					                                   std::string(name.c_str(), name.size())});
+					const long size = core::max_(core::min_(storedSize, available), 0L);
+					entries.push_back({{"name", name}, {"kind", kind}, {"size", size}});
+					ArchiveData.push_back(
+					    SArchiveData{(size_t)reader->getPos(), (size_t)size, stored});
 					if (kind & CDravelDocument::EEK_TEXTURE)
-						textures.push_back(text(name));
+						textures.push_back(name);
 					if (kind & CDravelDocument::EEK_SOUND)
-						sounds.push_back(text(name));
+						sounds.push_back(name);
 					if (kind & CDravelDocument::EEK_SKINNED_MESH)
 					{
-						meshes.push_back(text(name));
-						meshNames.push_back(name);
+						meshes.push_back(name);
+						meshNames.push_back(core::stringc(stored.c_str()));
 					}
 				}
 				reader->skipToRecordEnd();
