@@ -428,6 +428,233 @@ TEST(NodeRecordCodec, WritesBackDamagedAndUnknownRecordsFromTheirBytes)
 	EXPECT_EQ(root["children"][4]["payloadTrailing"], "beef");
 }
 
+namespace
+{
+using Body = std::function<void(CDravelSerializer&)>;
+
+std::vector<u8> bytesOf(const Body& body)
+{
+	CDravelSerializer w;
+	body(w);
+	return w.getBytes();
+}
+
+//! A root record holding one node record of the code with the payload.
+std::vector<u8> rootWithPayloadNode(const char* code, const std::vector<u8>& payload)
+{
+	return bytesOf(
+	    [&](CDravelSerializer& w)
+	    {
+		    w.beginRecord(EDRT_NODE_RECORD);
+		    w.writeUInt(MAKE_IRR_ID('u', 'n', 'k', 'n'));
+		    w.writeInt(-1);
+		    w.writeString("");
+		    for (int i = 0; i < 3; ++i)
+			    w.writeVector3(core::vector3df(1, 1, 1));
+		    w.writeBool(true);
+		    w.writeUInt(0);
+		    w.beginRecord(EDRT_NODE_PAYLOAD);
+		    w.writeColorf(video::SColorf(0.25f, 0.5f, 0.75f, 1.f));
+		    w.endRecord();
+		    w.beginRecord(EDRT_NODE_RECORD);
+		    w.writeUInt(MAKE_IRR_ID(code[0], code[1], code[2], code[3]));
+		    w.writeInt(3);
+		    w.writeString("node");
+		    w.writeVector3(core::vector3df(1, 2, 3));
+		    w.writeVector3(core::vector3df(4, 5, 6));
+		    w.writeVector3(core::vector3df(7, 8, 9));
+		    w.writeBool(false);
+		    w.writeUInt(3);
+		    w.writeRecord(EDRT_NODE_PAYLOAD, payload.data(), (u32)payload.size());
+		    w.endRecord();
+		    w.endRecord();
+	    });
+}
+
+void writeClick(CDravelSerializer& w, u16 tag, std::initializer_list<const char*> texts)
+{
+	w.beginRecord(tag);
+	for (const char* text : texts)
+		w.writeString(text);
+	w.endRecord();
+}
+
+void writeUnitBox(CDravelSerializer& w)
+{
+	w.writeBox(core::aabbox3df(-1, -1, -1, 1, 1, 1));
+}
+} // namespace
+
+// Payload layouts our writer does not produce, from byte-exact fixtures: each is
+// described field by field (or as bytes where the fields cannot hold it) and written back
+// byte for byte.
+TEST(NodeRecordCodec, WritesBackPayloadsOfEveryLayoutBranch)
+{
+	struct SCase
+	{
+		const char* Code;
+		std::vector<u8> Payload;
+		json Expected;
+		//! The payload cannot be listed field by field: its bytes are.
+		bool AsBytes = false;
+	};
+	const SCase cases[] = {
+	    {"hspt",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         writeUnitBox(w);
+		         w.writeInt(48);
+		         w.writeInt(-24);
+		         w.beginRecord(EDRT_HOTSPOT_DATA);
+		         w.writeString("Door \xE9");
+		         w.writeString("pano/sky.png");
+		         w.writeVector2(core::vector2df(0.5f, -3.f));
+		         w.writeInt(7);
+		         w.writeString("note");
+		         w.writeBool(true);
+		         writeClick(w, EDRT_HOTSPOT_OPEN_WEBSITE, {"https://example.org/", "_blank"});
+		         writeClick(w, EDRT_HOTSPOT_GO_TO_SCENE, {"Cellar"});
+		         writeClick(w, EDRT_HOTSPOT_EXECUTE_SCRIPT, {"go();"});
+		         w.writeRecord(9, "\1\2", 2);
+		         w.endRecord();
+		         w.writeRecord(7, "\xFF", 1);
+	         }),
+	     {{"clickRecords", {5, 4, 6}},
+	      {"Website", "https://example.org/"},
+	      {"OnClick goto scene", true},
+	      {"otherDataRecords", {{{"tag", 9}, {"payload", "0102"}}}},
+	      {"otherRecords", {{{"tag", 7}, {"payload", "ff"}}}}}},
+	    {"hspt",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         writeUnitBox(w);
+		         w.writeInt(0);
+		         w.writeInt(0);
+	         }),
+	     {{"width", 0}}},
+	    {"d2do",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         w.writeInt(0);
+		         w.writeBool(false);
+		         for (f32 v : {0.25f, 0.5f, 0.125f, 0.0625f})
+			         w.writeFloat(v);
+		         w.writeBool(true);
+		         w.writeUInt(0x80102030u);
+		         w.writeString("a.png");
+		         w.writeString("");
+		         w.writeBool(false);
+		         w.writeBool(true);
+		         w.writeByte(0xFF);
+		         w.writeString("Hello");
+		         w.writeString("#fnt_Arial");
+		         for (int i = 0; i < 2; ++i)
+		         {
+			         w.writeUInt(0xFF00FF00u);
+			         w.writeBool(true);
+			         w.writeBool(false);
+		         }
+		         w.writeUInt(7);
+		         w.writeBool(true);
+	         }),
+	     {{"pixelMode", false}, {"x", 0.25}, {"alignment", -1}}},
+	    {"dbll",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         writeUnitBox(w);
+		         w.writeFloat(1.f);
+		         w.writeFloat(2.f);
+		         w.writeByte(4);
+	         }),
+	     {{"rawPayload", "000080bf000080bf000080bf0000803f0000803f0000803f0000803f0000004004"}}},
+	    {"dmsh",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         writeUnitBox(w);
+		         w.writeBytes("\0\1\0\1", 4);
+		         w.beginRecord(EDRT_STATIC_MESH);
+		         writeUnitBox(w);
+		         w.beginRecord(EDRT_MESH_BUFFER);
+		         writeUnitBox(w);
+		         w.writeRecord(EDRT_VERTICES_2TCOORDS, 0, 0);
+		         w.writeRecord(50, "\5", 1);
+		         w.endRecord();
+		         w.writeRecord(51, "", 0);
+		         w.endRecord();
+	         }),
+	     {{"mesh",
+	       {{"box", {{"min", {-1.0, -1.0, -1.0}}, {"max", {1.0, 1.0, 1.0}}}},
+	        {"buffers",
+	         {{{"box", {{"min", {-1.0, -1.0, -1.0}}, {"max", {1.0, 1.0, 1.0}}}},
+	           {"material", nullptr},
+	           {"vertexType", 1},
+	           {"vertices", json::array()},
+	           {"indices", nullptr},
+	           {"otherRecords", {{{"tag", 50}, {"payload", "05"}}}}}}},
+	        {"otherRecords", {{{"tag", 51}, {"payload", ""}}}}}}}},
+	    // Vertex records that are not whole vertices, and two index records.
+	    {"dsky",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         writeUnitBox(w);
+		         w.writeBytes("\0\0\0\0", 4);
+		         w.beginRecord(EDRT_STATIC_MESH);
+		         writeUnitBox(w);
+		         w.beginRecord(EDRT_MESH_BUFFER);
+		         writeUnitBox(w);
+		         w.writeRecord(EDRT_VERTICES, "\1\2\3", 3);
+		         w.endRecord();
+		         w.endRecord();
+	         }),
+	     json::object(), true},
+	    {"dsky",
+	     bytesOf(
+	         [](CDravelSerializer& w)
+	         {
+		         writeUnitBox(w);
+		         w.writeBytes("\0\0\0\0", 4);
+		         w.beginRecord(EDRT_STATIC_MESH);
+		         writeUnitBox(w);
+		         w.beginRecord(EDRT_MESH_BUFFER);
+		         writeUnitBox(w);
+		         w.writeRecord(EDRT_VERTICES, 0, 0);
+		         w.writeRecord(EDRT_INDICES, "\1\0", 2);
+		         w.writeRecord(EDRT_INDICES, "\1\0", 2);
+		         w.endRecord();
+		         w.endRecord();
+	         }),
+	     json::object(), true},
+	};
+	for (const SCase& c : cases)
+	{
+		const json scene = expectRoundTrip(rootWithPayloadNode(c.Code, c.Payload));
+		const json& node = scene["root"]["children"][0];
+		EXPECT_EQ(node["type"], c.Code);
+		for (const auto& field : c.Expected.items())
+			EXPECT_EQ(node.value(field.key(), json()), field.value())
+			    << c.Code << " " << field.key();
+		if (c.AsBytes)
+		{
+			EXPECT_EQ(node.value("rawPayload", json()), CPayloadReader::toHex(c.Payload)) << c.Code;
+		}
+	}
+}
+
+// Type codes keep every byte, zero bytes too.
+TEST(NodeRecordCodec, WritesBackTypeCodesWithZeroBytes)
+{
+	std::vector<u8> record = rootWithPayloadNode("a\0\0b", {1, 2});
+	const json scene = expectRoundTrip(record);
+	EXPECT_EQ(scene["root"]["children"][0]["type"], std::string("a\0\0b", 4));
+	EXPECT_EQ(scene["root"]["children"][0]["rawPayload"], "0102");
+}
+
 // Nodes nested as deep as the reader reads are written; one level more is refused.
 TEST(NodeRecordCodec, WritesNodeTreesAsDeepAsTheReaderReads)
 {
