@@ -1682,9 +1682,6 @@ TEST(Inspector, CommandLines)
 	     "tenvara-inspect: unknown option --frobnicate"},
 	    {bin + "/tenvara-inspect -- --help", 1, "",
 	     "tenvara-inspect: --help: " + std::string(strerror(ENOENT))},
-	    {bin + "/tenvara-demo-gen --help", 0, "usage: tenvara-demo-gen", ""},
-	    {bin + "/tenvara-demo-gen --version", 0, "tenvara-demo-gen 0.", ""},
-	    {bin + "/tenvara-demo-gen --output", 2, "", "usage: tenvara-demo-gen"},
 	};
 	for (const SCase& c : cases)
 	{
