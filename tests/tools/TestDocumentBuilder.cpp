@@ -455,6 +455,9 @@ TEST(DocumentBuilder, RefusesWhatItCannotWriteAndLeavesTheOutput)
 	mkdir((work / "outside").c_str(), 0777);
 	writeFile(work / "outside/secret", std::string("secret"));
 	symlink("../outside/secret", (work / "assets/link").c_str());
+	// One byte more than an entry can hold, without taking the space.
+	writeFile(work / "assets/huge", std::string());
+	ASSERT_EQ(truncate((work / "assets/huge").c_str(), 0x80000000ll), 0);
 
 	struct SCase
 	{
@@ -495,6 +498,8 @@ TEST(DocumentBuilder, RefusesWhatItCannotWriteAndLeavesTheOutput)
 	     "archive.entries[1].file: '/etc/passwd' is not a plain relative file name"},
 	    {"link out", [](json& d) { d["archive"]["entries"][2]["file"] = "link"; },
 	     "archive.entries[2].file: assets/link leads out of the folder assets"},
+	    {"too large", [](json& d) { d["archive"]["entries"][0]["file"] = "huge"; },
+	     "archive.entries[0].file: assets/huge holds 2147483648 bytes, more than the 2147483647"},
 	    {"missing asset", [](json& d) { d["archive"]["entries"][2]["file"] = "gone.png"; },
 	     "archive.entries[2].file: cannot read assets/gone.png: No such file or directory"},
 	};
