@@ -120,7 +120,7 @@ TEST(Package, DebianPackageHoldsProgramsExamplesAndDesktopFilesAndPlaysADocument
 	const std::string root = scratch.Path + "/root";
 	ASSERT_EQ(0, runCommand("dpkg-deb -x " + ::quoted(package) + " " + ::quoted(root)).Status);
 	for (const char* program :
-	     {"tenvara-player", "tenvara-publish", "tenvara-inspect", "tenvara-sq"})
+	     {"tenvara-player", "tenvara-publish", "tenvara-inspect", "tenvara-build", "tenvara-sq"})
 	{
 		EXPECT_TRUE(isExecutableFile(root + "/usr/bin/" + program)) << program;
 		EXPECT_LT(0, fileSize(root + "/usr/share/man/man1/" + program + ".1")) << program;
@@ -170,7 +170,7 @@ TEST(Package, DebianPackageHoldsProgramsExamplesAndDesktopFilesAndPlaysADocument
 	for (const std::string& name : declared)
 		EXPECT_EQ(std::string::npos, name.find("-dev")) << name;
 	for (const char* program :
-	     {"tenvara-player", "tenvara-publish", "tenvara-inspect", "tenvara-sq"})
+	     {"tenvara-player", "tenvara-publish", "tenvara-inspect", "tenvara-build", "tenvara-sq"})
 		for (const std::string& line :
 		     lines(runCommand("readelf -d " + ::quoted(root + "/usr/bin/" + program) +
 		                      " | sed -n 's/.*(NEEDED).*\\[\\(.*\\)\\]/\\1/p'")

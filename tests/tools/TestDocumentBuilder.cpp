@@ -645,3 +645,27 @@ TEST(DocumentBuilder, ExtractsOnlyIntoTheFolderWhateverTheNames)
 	EXPECT_EQ(built.Status, 0) << built.Output;
 	EXPECT_EQ(readFile(work / "built.drvl"), readFile(work / "names.drvl"));
 }
+
+TEST(DocumentBuilder, BuildsEachExampleBackByteForByte)
+{
+	// The build made each example's document from its JSON with tenvara-build; inspecting
+	// it and building that description again must give the same document.
+	for (const char* name : {"demo", "panorama", "arena", "sound"})
+	{
+		SCOPED_TRACE(name);
+		CWorkFolder work;
+		const std::string document =
+		    Bin + "/../examples/" + std::string(name) + "/" + std::string(name) + ".drvl";
+		const std::string original = readFile(document);
+		ASSERT_FALSE(original.empty());
+		const json described = inspect(work.path(), document);
+		ASSERT_TRUE(described.is_object());
+		writeFile(work / "doc.json", described.dump(1));
+		const SCommandResult run = runIn(work.path(), "tenvara-build", "doc.json -o again.drvl");
+		ASSERT_EQ(run.Status, 0) << run.Output;
+		EXPECT_EQ(run.Output, "");
+		EXPECT_TRUE(readFile(work / "again.drvl") == original);
+		EXPECT_EQ(withoutFolder(inspect(work.path(), "again.drvl", "again")),
+		          withoutFolder(described));
+	}
+}
