@@ -401,21 +401,7 @@ json CDocumentInspector::describeScene(CDravelScene* scene, const SSceneRecords&
 
 std::string CDocumentInspector::widen(const char* bytes, size_t count)
 {
-	// Each byte is the code point of the same value (U+0000 to U+00FF), in UTF-8.
-	std::string out;
-	out.reserve(count);
-	for (size_t i = 0; i < count; ++i)
-	{
-		const unsigned char c = (unsigned char)bytes[i];
-		if (c < 0x80)
-			out.push_back((char)c);
-		else
-		{
-			out.push_back((char)(0xC0 | (c >> 6)));
-			out.push_back((char)(0x80 | (c & 0x3F)));
-		}
-	}
-	return out;
+	return CFieldCodec::widen(std::string(bytes, count));
 }
 
 json CDocumentInspector::describeTrailer(const SPlayerTrailer& t)

@@ -404,6 +404,7 @@ json CFieldCodec::describeRecord(irr::u16 tag, const CPayloadReader& body)
 
 std::string CFieldCodec::widen(const std::string& bytes)
 {
+	// Each byte is the code point of the same value (U+0000 to U+00FF), in UTF-8.
 	std::string out;
 	out.reserve(bytes.size());
 	for (const char ch : bytes)
