@@ -26,8 +26,10 @@
 #include "nodes/CDravelSkyBoxSceneNode.h"
 #include "support/CTestDevice.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -407,10 +409,35 @@ TEST(NodeRecordCodec, WritesBackDamagedAndUnknownRecordsFromTheirBytes)
 			          w.writeBytes("\xBE\xEF", 2);
 			          w.endRecord();
 		          });
+		     w.beginRecord(EDRT_NODE_RECORD);
+		     w.writeUInt(MAKE_IRR_ID('d', 'd', 'y', 't'));
+		     w.writeInt(8);
+		     w.writeString("");
+		     w.writeVector3(core::vector3df(std::numeric_limits<f32>::quiet_NaN(), 0, 0));
+		     w.writeVector3(core::vector3df(0, 0, 0));
+		     w.writeVector3(core::vector3df(1, 1, 1));
+		     w.writeBool(true);
+		     w.writeUInt(0);
+		     w.endRecord();
+		     w.beginRecord(EDRT_NODE_RECORD);
+		     w.writeUInt(MAKE_IRR_ID('x', 'x', 'x', 'x'));
+		     w.writeInt(9);
+		     w.writeByte(0);
+		     w.endRecord();
 	     });
 	const json scene = expectRoundTrip(w.getBytes());
 	const json& root = scene["root"];
 	EXPECT_EQ(root["rawPayload"], "010203");
+	// Headers JSON cannot hold as fields: a position that is not a number, a header cut
+	// short after the id.
+	const json& odd = root["children"][5];
+	EXPECT_EQ(odd["type"], "ddyt");
+	EXPECT_TRUE(std::isnan(odd["position"][0].get<double>()));
+	EXPECT_EQ(odd["rawHeader"].get<std::string>().substr(0, 32),
+	          "6464797408000000000000000000c07f");
+	const json& cut = root["children"][6];
+	EXPECT_EQ(cut["rawHeader"], "787878780900000000");
+	EXPECT_EQ(cut["name"], "");
 	const json& camera = root["children"][0];
 	EXPECT_EQ(camera["rawPayload"], "0000803f00");
 	EXPECT_FALSE(camera.contains("target"));

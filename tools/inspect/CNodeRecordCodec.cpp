@@ -31,18 +31,24 @@ u32 typeCodeOf(CFieldCodec& c)
 	return code;
 }
 
-//! Type code, id, name, relative transformation, visibility and culling.
+const char* const HeaderKeys[] = {"type",     "id",    "name",    "position",
+                                  "rotation", "scale", "visible", "culling"};
+
+//! The header: its fields, or the stored bytes of one whose fields JSON cannot hold
+//! (a float that is not finite) with the type code taken from them.
 u32 writeHeader(CFieldCodec& c)
 {
-	const u32 code = typeCodeOf(c);
-	c.getWriter()->writeUInt(code);
-	c.int32("id");
-	c.text("name");
-	c.vector3("position");
-	c.vector3("rotation");
-	c.vector3("scale");
-	c.flag("visible");
-	c.uint("culling");
+	if (!c.has("rawHeader"))
+		return CNodeRecordCodec::codeHeader(c);
+	std::vector<u8> bytes;
+	if (!CFieldCodec::fromHex(c.source().at("rawHeader"), bytes))
+		c.fail("rawHeader", "expected hexadecimal bytes (an even number of digits 0-9, a-f)");
+	c.writeHex("rawHeader");
+	for (const char* key : HeaderKeys)
+		c.ignore(key);
+	u32 code = 0;
+	for (size_t i = 0; i < 4 && i < bytes.size(); ++i)
+		code |= (u32)bytes[i] << (8 * i);
 	return code;
 }
 
@@ -94,6 +100,32 @@ const json& arrayAt(CFieldCodec& c, const char* key)
 	return value;
 }
 } // namespace
+
+u32 CNodeRecordCodec::codeHeader(CFieldCodec& c)
+{
+	u32 code = 0;
+	if (c.isReading())
+	{
+		code = c.getReader()->readUInt();
+		char letters[4];
+		for (u32 i = 0; i < 4; ++i)
+			letters[i] = (char)((code >> (8 * i)) & 0xFF);
+		c.object()["type"] = CFieldCodec::widen(std::string(letters, 4));
+	}
+	else
+	{
+		code = typeCodeOf(c);
+		c.getWriter()->writeUInt(code);
+	}
+	c.int32("id");
+	c.text("name");
+	c.vector3("position");
+	c.vector3("rotation");
+	c.vector3("scale");
+	c.flag("visible");
+	c.uint("culling");
+	return code;
+}
 
 void CNodeRecordCodec::write(const json& node, const json& ambient, CDravelSerializer& writer,
                              const std::string& path, SFieldWarnings* warnings, u32 depth)

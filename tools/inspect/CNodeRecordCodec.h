@@ -5,6 +5,7 @@
 #include <string>
 
 class CDravelSerializer;
+class CFieldCodec;
 struct SFieldWarnings;
 
 //! Writes node records from their JSON description: the inverse of CNodeRecordDescriber.
@@ -17,4 +18,8 @@ public:
 	static void write(const nlohmann::json& node, const nlohmann::json& ambient,
 	                  CDravelSerializer& writer, const std::string& path, SFieldWarnings* warnings,
 	                  irr::u32 depth);
+
+	//! The header fields of a node record: type code (four characters, every byte), id,
+	//! name, position, rotation, scale, visibility and culling. Returns the type code.
+	static irr::u32 codeHeader(CFieldCodec& c);
 };

@@ -5,6 +5,7 @@
 #include "CFieldCodec.h"
 #include "CMaterialCodec.h"
 #include "CMetaDataCodec.h"
+#include "CNodeRecordCodec.h"
 #include "CNodeRecordWalker.h"
 #include "CPayloadDescriber.h"
 #include "CPayloadReader.h"
@@ -31,15 +32,6 @@ std::string text(const core::stringc& s)
 	return CDocumentInspector::widen(s.c_str(), s.size());
 }
 
-//! All four letters of a stored type code, also zero bytes.
-std::string typeCodeText(u32 code)
-{
-	char letters[4];
-	for (u32 i = 0; i < 4; ++i)
-		letters[i] = (char)((code >> (8 * i)) & 0xFF);
-	return CDocumentInspector::widen(letters, 4);
-}
-
 std::string typeName(u32 code)
 {
 	const DravelNodeType::SName name = DravelNodeType::toName(code);
@@ -52,14 +44,7 @@ CNodeRecordDescriber::CNodeRecordDescriber(IrrlichtDevice* device) : Device(devi
 json CNodeRecordDescriber::describeRecord(const SNodeRecord& record, u32 depth) const
 {
 	json out;
-	out["type"] = typeCodeText(record.TypeCode);
-	out["id"] = record.Id;
-	out["name"] = text(record.Name);
-	out["position"] = CDocumentInspector::describeVector(record.Position);
-	out["rotation"] = CDocumentInspector::describeVector(record.Rotation);
-	out["scale"] = CDocumentInspector::describeVector(record.Scale);
-	out["visible"] = record.Visible;
-	out["culling"] = record.Culling;
+	describeHeaderBytes(record, out);
 
 	// Everything stored comes from the record: the loaded objects clamp, repair or drop
 	// some fields, and resolve texture references they may not find.
@@ -90,6 +75,18 @@ json CNodeRecordDescriber::describeRecord(const SNodeRecord& record, u32 depth) 
 		children.push_back(describeRecord(child, depth + 1));
 	out["children"] = children;
 	return out;
+}
+
+void CNodeRecordDescriber::describeHeaderBytes(const SNodeRecord& record, json& out)
+{
+	// The fields as stored, only the bytes inside the record (zero where it ends early);
+	// bytes JSON cannot hold as fields (a float that is not finite, a header cut short)
+	// are listed as they are besides.
+	CPayloadReader reader(record.Header);
+	CFieldCodec codec(reader, out);
+	CNodeRecordCodec::codeHeader(codec);
+	if (!reader.isFaithful() || reader.getRemaining() > 0)
+		out["rawHeader"] = CPayloadReader::toHex(record.Header);
 }
 
 void CNodeRecordDescriber::describePayload(const SNodeRecord& record, u32 depth, json& out)

@@ -18,6 +18,8 @@ public:
 	nlohmann::json describeRecord(const SNodeRecord& record, irr::u32 depth) const;
 
 private:
+	//! The header fields from the stored bytes, with "rawHeader" when they cannot hold them.
+	static void describeHeaderBytes(const SNodeRecord& record, nlohmann::json& out);
 	//! The payload of a record: its stored fields, "rawPayload" or "payload": "missing".
 	static void describePayload(const SNodeRecord& record, irr::u32 depth, nlohmann::json& out);
 	//! Materials, behaviours, type payload and properties of a built node.

@@ -103,6 +103,7 @@ void CNodeRecordWalker::walkSceneRecord(scene::ISceneNode* root, bool panorama, 
 void CNodeRecordWalker::walkNodeRecord(scene::ISceneNode* parent, s32 depth, SNodeRecord& out)
 {
 	const long end = Reader->getCurrentEnd();
+	const long headerStart = Reader->getPos();
 	out.TypeCode = Reader->readUInt();
 	out.Id = Reader->readInt();
 	Reader->readString(out.Name);
@@ -111,6 +112,7 @@ void CNodeRecordWalker::walkNodeRecord(scene::ISceneNode* parent, s32 depth, SNo
 	out.Scale = Reader->readVector3();
 	out.Visible = Reader->readBool();
 	out.Culling = Reader->readUInt();
+	keepHeaderBytes(headerStart, end, out);
 
 	const bool creatable = CDravelNodeFactory::canCreate(out.TypeCode);
 	while (!Reader->isAtEnd() && Reader->getPos() < end)
@@ -163,6 +165,19 @@ void CNodeRecordWalker::walkNodeRecord(scene::ISceneNode* parent, s32 depth, SNo
 		// Records nested deeper than the loader reads are skipped unlisted, as there.
 		Reader->skipToRecordEnd();
 	}
+}
+
+void CNodeRecordWalker::keepHeaderBytes(long start, long end, SNodeRecord& out)
+{
+	// Read again as stored; the fields were read as the loader reads them.
+	const long headerEnd = Reader->getPos();
+	const long last = core::min_(core::min_(headerEnd, end), Reader->getSize());
+	if (last <= start)
+		return;
+	out.Header.resize((size_t)(last - start));
+	Reader->seek(start);
+	out.Header.resize((size_t)Reader->readBytes(out.Header.data(), (u32)out.Header.size()));
+	Reader->seek(headerEnd);
 }
 
 void CNodeRecordWalker::readRestOfRecord(std::vector<u8>& out)

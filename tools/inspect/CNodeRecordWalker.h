@@ -26,6 +26,8 @@ struct SNodeRecord
 	irr::core::vector3df Scale;
 	bool Visible = true;
 	irr::u32 Culling = 0;
+	//! The header's bytes as stored (type code to culling), at most up to the record's end.
+	std::vector<irr::u8> Header;
 	//! True when the record holds a payload record (tag 10).
 	bool HasPayload = false;
 	//! The bytes of the first payload record.
@@ -86,6 +88,8 @@ private:
 	void walkDocumentRecord(CDravelDocument* document, std::vector<SSceneRecords>& scenes);
 	void walkSceneRecord(irr::scene::ISceneNode* root, bool panorama, SSceneRecords& out);
 	void walkNodeRecord(irr::scene::ISceneNode* parent, irr::s32 depth, SNodeRecord& out);
+	//! Keeps the bytes of the header just read, from start, at most up to end.
+	void keepHeaderBytes(long start, long end, SNodeRecord& out);
 	//! The rest of the current record, at most up to the end of the data.
 	void readRestOfRecord(std::vector<irr::u8>& out);
 	//! The node the loader built for a record of this type and id under parent, or null.
