@@ -52,6 +52,7 @@
 #include "nodes/CDravelPathSceneNode.h"
 #include "nodes/CDravelSkyBoxSceneNode.h"
 #include "nodes/IDravelMetaDataEntry.h"
+#include "support/RecordFixtures.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,43 +71,6 @@ using nlohmann::json;
 
 namespace
 {
-std::vector<u8> pngBytes()
-{
-	video::IVideoDriver* driver = sceneTestDevice()->getVideoDriver();
-	video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
-	image->fill(video::SColor(255, 200, 100, 50));
-	std::vector<u8> buffer(4096);
-	io::IWriteFile* out = sceneTestDevice()->getFileSystem()->createMemoryWriteFile(
-	    buffer.data(), (s32)buffer.size(), "image.png", false);
-	EXPECT_TRUE(driver->writeImageToFile(image, out));
-	buffer.resize((size_t)out->getPos());
-	out->drop();
-	image->drop();
-	return buffer;
-}
-
-std::vector<u8> skinnedMeshBytes()
-{
-	scene::ISkinnedMesh* mesh = sceneTestDevice()->getSceneManager()->createSkinnedMesh();
-	scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
-	buffer->Vertices_Standard.push_back(video::S3DVertex());
-	buffer->Indices.push_back(0);
-	scene::ISkinnedMesh::SJoint* hip = mesh->addJoint(0);
-	hip->Name = "Hip";
-	scene::ISkinnedMesh::SJoint* knee = mesh->addJoint(hip);
-	knee->Name = "Knee";
-	scene::ISkinnedMesh::SPositionKey* key = mesh->addPositionKey(knee);
-	key->frame = 10.f;
-	key->position = core::vector3df(0, 1, 0);
-	mesh->finalize();
-	scene::CSkinnedMeshRanges::getForMesh(mesh)->addRange("Walk", 0.f, 10.f);
-
-	CDravelSerializer w;
-	w.writeSkinnedMesh(mesh);
-	mesh->drop();
-	scene::CSkinnedMeshRanges::releaseUnused();
-	return w.getBytes();
-}
 
 scene::SMesh* createBufferMesh(u32 buffers, video::ITexture* texture)
 {
@@ -194,12 +158,12 @@ std::vector<u8> writeFullDocument()
 	panorama->drop();
 	document->setStartSceneIndex(1);
 
-	const std::vector<u8> png = pngBytes();
+	const std::vector<u8> png = pngBytes(sceneTestDevice());
 	document->addEmbeddedFile(CDravelDocument::EEK_TEXTURE, "tex/brick.png", png.data(),
 	                          (u32)png.size());
 	const u8 sound[] = {1, 2, 3, 4};
 	document->addEmbeddedFile(CDravelDocument::EEK_SOUND, "sfx/beep.wav", sound, sizeof(sound));
-	const std::vector<u8> man = skinnedMeshBytes();
+	const std::vector<u8> man = skinnedMeshBytes(sceneTestDevice());
 	document->addEmbeddedFile(CDravelDocument::EEK_SKINNED_MESH, "models/man.x", man.data(),
 	                          (u32)man.size());
 
@@ -598,37 +562,6 @@ void writeOwnNode(CDravelSerializer& w, scene::ISceneNode* node)
 	node->remove();
 }
 
-//! Attaches a behaviour to a node and gives up the creator's reference.
-void attach(scene::ISceneNode* node, scene::ISceneNodeAnimator* behaviour)
-{
-	node->addAnimator(behaviour);
-	behaviour->drop();
-}
-
-//! The bytes a writer body produces.
-std::vector<u8> bytesOf(const std::function<void(CDravelSerializer&)>& body)
-{
-	CDravelSerializer w;
-	body(w);
-	return w.getBytes();
-}
-
-//! A behaviour record's bytes after its id: the two flags of an on-click behaviour and
-//! its list slot, holding the body as the list record when present is true.
-std::vector<u8> clickPayload(u32 present, const std::function<void(CDravelSerializer&)>& list)
-{
-	return bytesOf(
-	    [&](CDravelSerializer& w)
-	    {
-		    w.writeBool(false);
-		    w.writeBool(true);
-		    w.writeUInt(0);
-		    w.writeUInt(present);
-		    if (list)
-			    list(w);
-	    });
-}
-
 std::string hexOf(const std::vector<u8>& bytes)
 {
 	std::string out;
@@ -639,42 +572,6 @@ std::string hexOf(const std::vector<u8>& bytes)
 		out += digits;
 	}
 	return out;
-}
-
-//! An action record of the id whose payload the body writes.
-void writeActionRecord(CDravelSerializer& w, u32 type,
-                       const std::function<void(CDravelSerializer&)>& body)
-{
-	w.beginRecord(30);
-	w.writeUInt(type);
-	body(w);
-	w.endRecord();
-}
-
-void writeQuit(CDravelSerializer& w)
-{
-	writeActionRecord(w, 14, [](CDravelSerializer& q) { q.writeUInt(0); });
-}
-
-//! Conditionals nested levels deep, the innermost one holding a quit action.
-void writeNestedConditionals(CDravelSerializer& w, int levels)
-{
-	w.beginRecord(29);
-	if (levels == 0)
-		writeQuit(w);
-	else
-		writeActionRecord(w, 17,
-		                  [&](CDravelSerializer& c)
-		                  {
-			                  c.writeUInt(0);
-			                  c.writeString("v");
-			                  c.writeUInt(0);
-			                  c.writeUInt(0);
-			                  c.writeString("1");
-			                  c.writeUInt(1);
-			                  writeNestedConditionals(c, levels - 1);
-		                  });
-	w.endRecord();
 }
 
 //! A game character whose last list flag is set with no list after it.
@@ -1245,7 +1142,7 @@ std::vector<u8> writePanoramaDocument(const BodyWriter& body)
 	body(w);
 	w.endRecord();
 	w.endRecord();
-	const std::vector<u8> png = pngBytes();
+	const std::vector<u8> png = pngBytes(sceneTestDevice());
 	w.beginRecord(12);
 	CDravelDocument::writeEmbeddedFileEntry(&w, CDravelDocument::EEK_TEXTURE, "pano/sky.png",
 	                                        png.data(), (u32)png.size());
@@ -1706,12 +1603,6 @@ TEST(Inspector, CommandLines)
 
 namespace
 {
-//! A new action of the id, with the creation reference handed to the caller.
-template <class T>
-CRef<T> newAction()
-{
-	return CRef<T>::adopt(static_cast<T*>(CTNActionFactory::createAction(T::TypeId, 0, 0)));
-}
 
 //! Appends the action to the list; the list takes its own reference.
 template <class T>

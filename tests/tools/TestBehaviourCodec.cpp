@@ -43,6 +43,7 @@
 #include "format/CDravelSerializer.h"
 #include "format/DravelFormat.h"
 #include "support/CTestDevice.h"
+#include "support/RecordFixtures.h"
 
 #include <cstring>
 #include <functional>
@@ -58,13 +59,6 @@ namespace
 const char* const BehaviourPath = "scenes[0].root.children[2].behaviours[1]";
 
 using Body = std::function<void(CDravelSerializer&)>;
-
-std::vector<u8> bytesOf(const Body& body)
-{
-	CDravelSerializer w;
-	body(w);
-	return w.getBytes();
-}
 
 //! A behaviour record of the id holding the payload.
 std::vector<u8> behaviourRecord(s32 typeId, const std::vector<u8>& payload)
@@ -100,57 +94,6 @@ json expectBytesRoundTrip(s32 typeId, const std::vector<u8>& payload)
 	return described;
 }
 
-void writeActionRecord(CDravelSerializer& w, u32 type, const Body& body)
-{
-	w.beginRecord(DravelFormat::EDRT_ACTION);
-	w.writeUInt(type);
-	body(w);
-	w.endRecord();
-}
-
-void writeQuit(CDravelSerializer& w)
-{
-	writeActionRecord(w, 14, [](CDravelSerializer& q) { q.writeUInt(0); });
-}
-
-//! An on-click payload: two flags, the word before the slot, the presence word and
-//! whatever the list body writes.
-std::vector<u8> clickPayload(u32 present, const Body& list)
-{
-	return bytesOf(
-	    [&](CDravelSerializer& w)
-	    {
-		    w.writeBool(false);
-		    w.writeBool(true);
-		    w.writeUInt(0);
-		    w.writeUInt(present);
-		    if (list)
-			    list(w);
-	    });
-}
-
-//! A list record holding levels conditionals, each in the list of the one before, the
-//! innermost list holding a quit action.
-void writeNestedConditionals(CDravelSerializer& w, int levels)
-{
-	w.beginRecord(DravelFormat::EDRT_ACTION_LIST);
-	if (levels == 0)
-		writeQuit(w);
-	else
-		writeActionRecord(w, 17,
-		                  [&](CDravelSerializer& c)
-		                  {
-			                  c.writeUInt(0);
-			                  c.writeString("v");
-			                  c.writeUInt(0);
-			                  c.writeUInt(0);
-			                  c.writeString("1");
-			                  c.writeUInt(1);
-			                  writeNestedConditionals(c, levels - 1);
-		                  });
-	w.endRecord();
-}
-
 //! The description of writeNestedConditionals.
 json nestedConditionals(int levels)
 {
@@ -172,12 +115,6 @@ json onClick(const json& actions)
 	        {"NoClickWhenOccluded", true},
 	        {"reserved", 0},
 	        {"Action", actions}};
-}
-
-template <class T>
-CRef<T> newAction()
-{
-	return CRef<T>::adopt(static_cast<T*>(CTNActionFactory::createAction(T::TypeId, 0, 0)));
 }
 
 CRef<ITNActionHandler> newList()

@@ -30,6 +30,7 @@
 #include "nodes/CDravelPathSceneNode.h"
 #include "support/CTestDevice.h"
 #include "support/ProcessSupport.h"
+#include "support/RecordFixtures.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -124,53 +125,6 @@ json inspect(const std::string& folder, const std::string& document,
 	EXPECT_EQ(run.Status, 0) << run.Output;
 	EXPECT_EQ(run.Output, "");
 	return json::parse(readFile(folder + "/inspected.json"), nullptr, false);
-}
-
-std::vector<u8> pngBytes()
-{
-	video::IVideoDriver* driver = CTestDevice::shared()->getVideoDriver();
-	video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
-	image->fill(video::SColor(255, 200, 100, 50));
-	std::vector<u8> buffer(4096);
-	io::IWriteFile* out = CTestDevice::shared()->getFileSystem()->createMemoryWriteFile(
-	    buffer.data(), (s32)buffer.size(), "image.png", false);
-	EXPECT_TRUE(driver->writeImageToFile(image, out));
-	buffer.resize((size_t)out->getPos());
-	out->drop();
-	image->drop();
-	return buffer;
-}
-
-std::vector<u8> skinnedMeshBytes()
-{
-	scene::ISkinnedMesh* mesh = CTestDevice::shared()->getSceneManager()->createSkinnedMesh();
-	scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
-	buffer->Vertices_Standard.push_back(video::S3DVertex());
-	buffer->Indices.push_back(0);
-	scene::ISkinnedMesh::SJoint* hip = mesh->addJoint(0);
-	hip->Name = "Hip";
-	scene::ISkinnedMesh::SJoint* knee = mesh->addJoint(hip);
-	knee->Name = "Knee";
-	mesh->addPositionKey(knee)->frame = 10.f;
-	mesh->finalize();
-	scene::CSkinnedMeshRanges::getForMesh(mesh)->addRange("Walk", 0.f, 10.f);
-	CDravelSerializer w;
-	w.writeSkinnedMesh(mesh);
-	mesh->drop();
-	scene::CSkinnedMeshRanges::releaseUnused();
-	return w.getBytes();
-}
-
-template <class T>
-CRef<T> newAction()
-{
-	return CRef<T>::adopt(static_cast<T*>(CTNActionFactory::createAction(T::TypeId, 0, 0)));
-}
-
-void attach(scene::ISceneNode* node, scene::ISceneNodeAnimator* behaviour)
-{
-	node->addAnimator(behaviour);
-	behaviour->drop();
 }
 
 //! An on-click list: a move, a conditional holding a variable change, a sound and quit.
@@ -332,12 +286,12 @@ std::vector<u8> writeFullDocument()
 	addPanorama(document, brick);
 	document->setStartSceneIndex(1);
 
-	const std::vector<u8> png = pngBytes();
+	const std::vector<u8> png = pngBytes(CTestDevice::shared());
 	document->addEmbeddedFile(CDravelDocument::EEK_TEXTURE, "tex/brick.png", png.data(),
 	                          (u32)png.size());
 	const u8 sound[] = {1, 2, 3, 4};
 	document->addEmbeddedFile(CDravelDocument::EEK_SOUND, "sfx/beep.wav", sound, sizeof(sound));
-	const std::vector<u8> man = skinnedMeshBytes();
+	const std::vector<u8> man = skinnedMeshBytes(CTestDevice::shared());
 	document->addEmbeddedFile(CDravelDocument::EEK_SKINNED_MESH, "models/man.x", man.data(),
 	                          (u32)man.size());
 

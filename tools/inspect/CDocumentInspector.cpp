@@ -2,8 +2,8 @@
 
 #include "CBehaviourCodec.h"
 #include "CFieldCodec.h"
+#include "CNodePayloadCodec.h"
 #include "CNodeRecordWalker.h"
-#include "CPayloadDescriber.h"
 #include "document/CDravel3DScene.h"
 #include "document/CDravelDocument.h"
 #include "document/CDravelPanoramaScene.h"
@@ -377,7 +377,7 @@ json CDocumentInspector::describeScene(CDravelScene* scene, const SSceneRecords&
 		                   {"cubeNode", panorama->getCubeNode()
 		                                    ? json(panorama->getCubeNode()->getID())
 		                                    : json(nullptr)}};
-		CPayloadDescriber::describePanoramaRecords(records.PanoramaRecords, out["panorama"]);
+		CNodePayloadCodec::describePanoramaRecords(records.PanoramaRecords, out["panorama"]);
 		out["panorama"]["textureLoaded"] = panorama->getPanoramaTexture() != 0;
 	}
 	scene::ISceneManager* smgr = scene->getSceneManager();

@@ -4,7 +4,7 @@
 #include "CFieldCodec.h"
 #include "CMaterialCodec.h"
 #include "CMetaDataCodec.h"
-#include "CPayloadDescriber.h"
+#include "CNodePayloadCodec.h"
 #include "format/CDravelSerializer.h"
 #include "format/DravelFormat.h"
 
@@ -84,8 +84,8 @@ void writePayload(CFieldCodec& c, u32 code, const json& ambient, u32 depth)
 		CFieldCodec sceneCodec(scene, writer, parentPath(c.getPath()), c.getWarnings());
 		sceneCodec.colorf("ambient");
 	}
-	else if (CPayloadDescriber::decodesNodePayload(code))
-		CPayloadDescriber::writeNodePayload(code, c);
+	else if (CNodePayloadCodec::decodesNodePayload(code))
+		CNodePayloadCodec::writeNodePayload(code, c);
 	else
 		c.fail("rawPayload", "expected the payload bytes in hexadecimal (the type has no layout), "
 		                     "or \"payload\": \"missing\"");

@@ -5,9 +5,9 @@
 #include "CFieldCodec.h"
 #include "CMaterialCodec.h"
 #include "CMetaDataCodec.h"
+#include "CNodePayloadCodec.h"
 #include "CNodeRecordCodec.h"
 #include "CNodeRecordWalker.h"
-#include "CPayloadDescriber.h"
 #include "CPayloadReader.h"
 #include "format/DravelNodeTypes.h"
 #include "nodes/CDravelCameraSceneNode.h"
@@ -107,8 +107,8 @@ void CNodeRecordDescriber::describePayload(const SNodeRecord& record, u32 depth,
 			out["rawPayload"] = CPayloadReader::toHex(record.Payload);
 		return;
 	}
-	if (CPayloadDescriber::decodesNodePayload(record.TypeCode))
-		CPayloadDescriber::describeNodePayload(record.TypeCode, record.Payload, out);
+	if (CNodePayloadCodec::decodesNodePayload(record.TypeCode))
+		CNodePayloadCodec::describeNodePayload(record.TypeCode, record.Payload, out);
 	else
 		out["rawPayload"] = CPayloadReader::toHex(record.Payload);
 }

@@ -1,4 +1,4 @@
-#include "CPayloadDescriber.h"
+#include "CNodePayloadCodec.h"
 
 #include "CFieldCodec.h"
 #include "CMeshCodec.h"
@@ -303,12 +303,12 @@ void codeHotspotPayload(CFieldCodec& c)
 }
 } // namespace
 
-bool CPayloadDescriber::decodesNodePayload(u32 typeCode)
+bool CNodePayloadCodec::decodesNodePayload(u32 typeCode)
 {
 	return DravelNodeType::isKnownCode(typeCode);
 }
 
-void CPayloadDescriber::codeNodePayload(u32 typeCode, CFieldCodec& c)
+void CNodePayloadCodec::codeNodePayload(u32 typeCode, CFieldCodec& c)
 {
 	if (typeCode == DravelNodeType::Overlay2D)
 	{
@@ -352,7 +352,7 @@ void CPayloadDescriber::codeNodePayload(u32 typeCode, CFieldCodec& c)
 	}
 }
 
-void CPayloadDescriber::describeNodePayload(u32 typeCode, const std::vector<u8>& payload, json& out)
+void CNodePayloadCodec::describeNodePayload(u32 typeCode, const std::vector<u8>& payload, json& out)
 {
 	if (!decodesNodePayload(typeCode))
 		return;
@@ -370,13 +370,13 @@ void CPayloadDescriber::describeNodePayload(u32 typeCode, const std::vector<u8>&
 		out[field.key()] = field.value();
 }
 
-void CPayloadDescriber::writeNodePayload(u32 typeCode, CFieldCodec& c)
+void CNodePayloadCodec::writeNodePayload(u32 typeCode, CFieldCodec& c)
 {
 	codeNodePayload(typeCode, c);
 	c.restAsHex("payloadTrailing");
 }
 
-void CPayloadDescriber::describePanoramaRecords(const std::vector<SStoredRecord>& records,
+void CNodePayloadCodec::describePanoramaRecords(const std::vector<SStoredRecord>& records,
                                                 json& out)
 {
 	json texture = "";

@@ -14,7 +14,7 @@ struct SStoredRecord;
 //! Fields are printed only when the bytes hold the whole layout and every float is
 //! finite; otherwise the bytes themselves are printed in hexadecimal, so that the
 //! description always holds everything needed to write the payload again.
-class CPayloadDescriber
+class CNodePayloadCodec
 {
 public:
 	//! True for the node types whose payload has a layout here (every node type with a
