@@ -39,6 +39,21 @@ s32 parsePlayMode(const core::stringc& text)
 		return -1;
 	return value >= 0 && value < PlayModeCount ? (s32)value : -1;
 }
+
+//! The volume in whole percent. A stored volume that is no number counts as silence and one
+//! beyond the range of an int as the nearest value it holds: converting them as they are
+//! is undefined.
+s32 volumePercent(f32 volume)
+{
+	const f32 percent = volume * 100.f;
+	if (std::isnan(percent))
+		return 0;
+	if (percent >= 2147483520.f)
+		return 2147483520;
+	if (percent <= -2147483648.f)
+		return -2147483647 - 1;
+	return (s32)percent;
+}
 } // namespace
 
 CDravel3DSoundSceneNode::CDravel3DSoundSceneNode(scene::ISceneNode* parent,
@@ -287,7 +302,7 @@ void CDravel3DSoundSceneNode::serializeAttributes(io::IAttributes* out,
 	else
 		out->addString("SoundFileName", SoundFileName.c_str());
 
-	out->addInt("Volume", (s32)(Volume * 100.f));
+	out->addInt("Volume", volumePercent(Volume));
 	const s32 modeIndex = PlayMode >= 0 && PlayMode < PlayModeCount ? PlayMode : 0;
 	out->addEnum("PlayMode", PlayModeLiterals[modeIndex], PlayModeLiterals);
 	out->addBool("PlayAs2D", PlayAs2D);

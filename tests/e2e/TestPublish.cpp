@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <elf.h>
 #include <fstream>
-#include <iterator>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -16,10 +15,18 @@ namespace
 const std::string Publisher = std::string(TENVARA_BIN_DIR) + "/tenvara-publish";
 const std::string Player = std::string(TENVARA_BIN_DIR) + "/tenvara-player";
 
+//! The whole file, read in one go (players are megabytes: a byte at a time is slow in the
+//! unoptimised test build).
 Bytes readFile(const std::string& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	std::ifstream in(path, std::ios::binary | std::ios::ate);
+	if (!in)
+		return Bytes();
+	Bytes bytes((size_t)in.tellg());
+	in.seekg(0);
+	in.read((char*)bytes.data(), (std::streamsize)bytes.size());
+	bytes.resize((size_t)in.gcount());
+	return bytes;
 }
 
 bool exists(const std::string& path)

@@ -521,8 +521,8 @@ TEST_F(Embedding, CollectsGarbageWhileScriptsRun)
 	// each loop makes 200 000 unreachable objects; the collector runs on its
 	// own, so little is left for an explicit collection afterwards
 	const char* loops[] = {
-	    "class P { x = 0; constructor(a) { x = a } }\nfor (local i = 0; i < 200000; i++) { local p "
-	    "= P(i) }",
+	    ("class P { x = 0; constructor(a) { x = a } }\n"
+	     "for (local i = 0; i < 200000; i++) { local p = P(i) }"),
 	    "for (local i = 0; i < 100000; i++) { local a = {}, b = { a = a }; a.b <- b }",
 	    "function gen() { yield 1 }\nfor (local i = 0; i < 200000; i++) { local g = gen() }",
 	};
