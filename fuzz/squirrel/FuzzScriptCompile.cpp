@@ -7,16 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	static TsqVM* vm = tsq_open(256);
-	TsqInteger top = tsq_get_top(vm);
+	// A virtual machine of its own for every input: nothing an input leaves behind
+	// (constants, enums, interned strings) changes how the next one compiles, a failing
+	// input fails again on its own, and every run frees all it allocated, so the fuzzer's
+	// leak check never has to run an input twice because memory was kept on purpose.
+	TsqVM* vm = tsq_open(256);
 	tsq_compile_buffer(vm, (const char*)data, (TsqInteger)size, "fuzz", TSQ_FALSE);
-	tsq_set_top(vm, top);
-	// constants and enums accumulate in the VM; start afresh now and then
-	static int runs = 0;
-	if (++runs % 1000 == 0)
-	{
-		tsq_close(vm);
-		vm = tsq_open(256);
-	}
+	tsq_close(vm);
 	return 0;
 }

@@ -373,25 +373,17 @@ void CodeEmitter::storeLocal(ExpDesc& e, int reg)
 
 int CodeEmitter::constIndex(const Value& v)
 {
-	for (auto& kv : fs->constCache)
-		if (kv.first.rawEquals(v))
-			return kv.second;
+	const bool scalar = v.type == TSQ_INTEGER || v.type == TSQ_BOOL || v.type == TSQ_FLOAT;
+	const ConstKey key = {v.type, scalar ? (uint64_t)(uint32_t)v.i : (uint64_t)(uintptr_t)v.p};
+	auto found = fs->constIndices.find(key);
+	if (found != fs->constIndices.end())
+		return found->second;
 	std::vector<Value>& k = fs->p->consts;
 	if (k.size() >= MAX_CONSTS)
 		error("too many literals in one function");
 	k.push_back(v);
-	int idx = (int)k.size() - 1;
-	if (fs->constCache.size() < 4096)
-		fs->constCache.push_back({v, idx});
-	else
-	{
-		for (size_t i = 0; i + 1 < k.size(); ++i)
-			if (k[i].rawEquals(v))
-			{
-				k.pop_back();
-				return (int)i;
-			}
-	}
+	const int idx = (int)k.size() - 1;
+	fs->constIndices.emplace(key, idx);
 	return idx;
 }
 

@@ -11,7 +11,9 @@
 
 #include "SqObjects.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,6 +69,23 @@ struct LoopInfo
 	bool isSwitch;
 };
 
+// A constant's raw identity (type and payload bits, what Value::rawEquals compares), the
+// key of a function's literal table index.
+struct ConstKey
+{
+	TsqType type;
+	uint64_t bits;
+	bool operator==(const ConstKey& o) const { return type == o.type && bits == o.bits; }
+};
+
+struct ConstKeyHash
+{
+	size_t operator()(const ConstKey& k) const
+	{
+		return std::hash<uint64_t>()(k.bits ^ ((uint64_t)k.type << 40));
+	}
+};
+
 struct FuncState
 {
 	FuncState* parent = nullptr;
@@ -75,7 +94,9 @@ struct FuncState
 	int freereg = 0;
 	int ntraps = 0;
 	std::vector<LoopInfo> loops;
-	std::vector<std::pair<Value, int>> constCache;
+	// Index of every literal in p->consts, so that a repeated literal costs one lookup
+	// however many literals the function has.
+	std::unordered_map<ConstKey, int, ConstKeyHash> constIndices;
 	int lastTarget = -1; // pc of the last jump target (blocks peephole changes)
 	int localWrites = 0; // assignments to locals so far (see infix())
 };
