@@ -377,6 +377,53 @@ TEST_F(WorldMoves, CameraWithCollisionResponseDroppedAboveTheFloorComesToRestOnI
 	EXPECT_TRUE(pixelIs(resting, screenPoint(core::vector3df(6, 0, 12)), Grey));
 }
 
+TEST_F(WorldMoves, LongFramesNeverCarryAWalkingCameraIntoTheWall)
+{
+	addBox(Author, "Floor", core::vector3df(0, -0.5f, 0), core::vector3df(80, 1, 80), Grey, true);
+	addBox(Author, "Wall", core::vector3df(0, 4, 10), core::vector3df(80, 8, 2), Red, true);
+	addBox(Author, "Beyond", core::vector3df(0, 3, 20), core::vector3df(20, 6, 4), Green);
+	CDravelCameraSceneNode* camera =
+	    addCamera(Author, core::vector3df(0, 2, -10), core::vector3df(0, 2, 0));
+	CDravelAnimatorCameraFPS* walk = new CDravelAnimatorCameraFPS(Author, 0);
+	walk->setMoveSpeed(0.004f);
+	walk->setVerticalMovement(false);
+	walk->setLookOnlyWhenMouseDown(true);
+	camera->addAnimator(walk);
+	walk->drop();
+	CDravelAnimatorCollisionResponse* body = new CDravelAnimatorCollisionResponse(Author);
+	body->setEllipsoidRadius(core::vector3df(1.5f, 2, 1.5f));
+	body->setEllipsoidTranslation(core::vector3df(0, 0, 0));
+	body->setGravity(core::vector3df(0, -0.1f, 0));
+	camera->addAnimator(body);
+	body->drop();
+	play();
+	scene::ICameraSceneNode* player = Run->Player->getCurrentSceneManager()->getActiveCamera();
+	ASSERT_NE(nullptr, player);
+	frameAt(0);
+	Run->Player->getDevice()->postEventFromUser(keyEvent(KEY_UP, true));
+
+	// A machine too busy to draw often gives frames of any length, some long enough for
+	// one step of the walk to reach far beyond the wall (4 units a second): every frame,
+	// drawn or not, ends with the camera in front of the wall, the block behind it unseen.
+	const f32 wallFront = 9.f, radius = 1.5f;
+	u32 time = 0;
+	for (u32 step : {16u, 500u, 16u, 1000u, 16u, 3000u, 16u, 150u, 151u, 10000u, 16u, 40000u, 16u})
+	{
+		time += step;
+		SCOPED_TRACE(testing::Message() << "a frame of " << step << " ms at " << time << " ms");
+		video::IImage* picture = frameAt(time);
+		ASSERT_NE(nullptr, picture);
+		EXPECT_LE(player->getPosition().Z, wallFront - radius + 0.01f);
+		u32 beyond = 0;
+		for (u32 y = 0; y < Height; ++y)
+			for (u32 x = 0; x < Width; ++x)
+				beyond += near(picture->getPixel(x, y), Green, 60) ? 1 : 0;
+		EXPECT_EQ(0u, beyond);
+		Pictures.clear();
+	}
+	EXPECT_NEAR(wallFront - radius, player->getPosition().Z, 0.01f);
+}
+
 namespace
 {
 const std::string Publisher = std::string(TENVARA_BIN_DIR) + "/tenvara-publish";
@@ -510,7 +557,12 @@ TEST(WorldMovesPublished, FirstPersonCameraWalksWhileTheKeyIsHeldAndStopsAtTheWa
 
 	TempFile scratch("hall.rgb");
 	u32 beyond = 0;
-	const auto watch = [&](const SWindowPicture& p) { beyond += p.beyondPixels(); };
+	bool watching = false;
+	const auto watch = [&](const SWindowPicture& p)
+	{
+		if (watching)
+			beyond += p.beyondPixels();
+	};
 	// Two pictures alike in a row: nothing moves any more.
 	SWindowPicture previous;
 	const auto settled = [&](const SWindowPicture& p)
@@ -524,6 +576,11 @@ TEST(WorldMovesPublished, FirstPersonCameraWalksWhileTheKeyIsHeldAndStopsAtTheWa
 	const u32 startRows = start.wallRows();
 	ASSERT_GT(startRows, 10u);
 	ASSERT_LT(startRows, WindowHeight / 2);
+	// Until the player has drawn its first frame, its window (which has no background of
+	// its own) shows whatever the screen held there before, such as an earlier test's
+	// picture: the pictures that count start with the hall.
+	watching = true;
+	beyond += start.beyondPixels();
 
 	// Holding the forward key walks towards the wall...
 	ASSERT_EQ(0, runCommand("xdotool keydown Up").Status);
