@@ -49,16 +49,18 @@ endfunction()
 # standard headers and the test framework are parsed once per build instead of once per
 # source file. A family's targets must be compiled alike (all static libraries, or all
 # executables; the same optimisation and instrumentation), as the reused header carries
-# its compile options.
+# its compile options, and its first target must define no macro the others lack (gcc
+# then refuses the header).
 set(TENVARA_PCH_STANDARD <algorithm> <cmath> <cstdio> <cstdlib> <cstring> <functional> <limits>
     <map> <memory> <string> <vector>)
 set(TENVARA_PCH_engine <irrlicht.h> ${TENVARA_PCH_STANDARD})
 set(TENVARA_PCH_tools <irrlicht.h> <nlohmann/json.hpp> ${TENVARA_PCH_STANDARD})
+set(TENVARA_PCH_player ${TENVARA_PCH_engine})
 set(TENVARA_PCH_tests <irrlicht.h> <gtest/gtest.h> <nlohmann/json.hpp> ${TENVARA_PCH_STANDARD})
 
 # tenvara_precompile_headers(TARGET FAMILY): TARGET uses the precompiled header of FAMILY
-# (engine for the document library, tools for the player's and tools' libraries, tests for
-# the test programs).
+# (engine for the document library, player for the player's library, tools for the tools'
+# libraries, tests for the test programs).
 function(tenvara_precompile_headers target family)
   if(NOT TENVARA_PCH)
     return()
