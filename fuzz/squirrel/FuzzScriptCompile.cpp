@@ -5,14 +5,30 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace
+{
+//! Inputs compiled by one virtual machine before it is replaced: opening one costs more
+//! than compiling most inputs, and what a machine keeps (interned names, garbage the
+//! collector has not reached yet) must not grow without end.
+const int RunsPerMachine = 1000;
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	// A virtual machine of its own for every input: nothing an input leaves behind
-	// (constants, enums, interned strings) changes how the next one compiles, a failing
-	// input fails again on its own, and every run frees all it allocated, so the fuzzer's
-	// leak check never has to run an input twice because memory was kept on purpose.
-	TsqVM* vm = tsq_open(256);
+	static TsqVM* vm = nullptr;
+	static int runs = 0;
+	if (!vm || ++runs % RunsPerMachine == 0)
+	{
+		if (vm)
+			tsq_close(vm);
+		vm = tsq_open(256);
+	}
+	const TsqInteger top = tsq_get_top(vm);
+	// An empty constant table for every input: the constants and enums an earlier input
+	// declared never change how this one compiles.
+	tsq_new_table(vm);
+	tsq_set_const_table(vm);
 	tsq_compile_buffer(vm, (const char*)data, (TsqInteger)size, "fuzz", TSQ_FALSE);
-	tsq_close(vm);
+	tsq_set_top(vm, top);
 	return 0;
 }
