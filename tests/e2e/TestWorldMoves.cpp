@@ -92,6 +92,31 @@ CDravelCameraSceneNode* addCamera(scene::ISceneManager* smgr, const core::vector
 	return camera;
 }
 
+//! A hall with a floor, a wall across it and a block behind the wall that only a camera
+//! beyond the wall could see, walked through by a first-person camera with a collision
+//! response. The camera looks at the wall along +Z from 19 units in front of it.
+void addHall(scene::ISceneManager* smgr)
+{
+	addBox(smgr, "Floor", core::vector3df(0, -0.5f, 0), core::vector3df(80, 1, 80), Grey, true);
+	addBox(smgr, "Wall", core::vector3df(0, 4, 10), core::vector3df(80, 8, 2), Red, true);
+	addBox(smgr, "Beyond", core::vector3df(0, 3, 20), core::vector3df(20, 6, 4), Green);
+	CDravelCameraSceneNode* camera =
+	    addCamera(smgr, core::vector3df(0, 2, -10), core::vector3df(0, 2, 0));
+	CDravelAnimatorCameraFPS* walk = new CDravelAnimatorCameraFPS(smgr, 0);
+	walk->setMoveSpeed(0.004f);
+	walk->setVerticalMovement(false);
+	// Turning only while a button is held: the pointer plays no part in the walk.
+	walk->setLookOnlyWhenMouseDown(true);
+	camera->addAnimator(walk);
+	walk->drop();
+	CDravelAnimatorCollisionResponse* body = new CDravelAnimatorCollisionResponse(smgr);
+	body->setEllipsoidRadius(core::vector3df(1.5f, 2, 1.5f));
+	body->setEllipsoidTranslation(core::vector3df(0, 0, 0));
+	body->setGravity(core::vector3df(0, -0.1f, 0));
+	camera->addAnimator(body);
+	body->drop();
+}
+
 //! A document of one scene played by a player inside the test with the software renderer,
 //! its frames drawn at chosen times: the engine timer is stopped before the player loads
 //! the document, so every behaviour starts at time zero of the test.
@@ -379,23 +404,7 @@ TEST_F(WorldMoves, CameraWithCollisionResponseDroppedAboveTheFloorComesToRestOnI
 
 TEST_F(WorldMoves, LongFramesNeverCarryAWalkingCameraIntoTheWall)
 {
-	addBox(Author, "Floor", core::vector3df(0, -0.5f, 0), core::vector3df(80, 1, 80), Grey, true);
-	addBox(Author, "Wall", core::vector3df(0, 4, 10), core::vector3df(80, 8, 2), Red, true);
-	addBox(Author, "Beyond", core::vector3df(0, 3, 20), core::vector3df(20, 6, 4), Green);
-	CDravelCameraSceneNode* camera =
-	    addCamera(Author, core::vector3df(0, 2, -10), core::vector3df(0, 2, 0));
-	CDravelAnimatorCameraFPS* walk = new CDravelAnimatorCameraFPS(Author, 0);
-	walk->setMoveSpeed(0.004f);
-	walk->setVerticalMovement(false);
-	walk->setLookOnlyWhenMouseDown(true);
-	camera->addAnimator(walk);
-	walk->drop();
-	CDravelAnimatorCollisionResponse* body = new CDravelAnimatorCollisionResponse(Author);
-	body->setEllipsoidRadius(core::vector3df(1.5f, 2, 1.5f));
-	body->setEllipsoidTranslation(core::vector3df(0, 0, 0));
-	body->setGravity(core::vector3df(0, -0.1f, 0));
-	camera->addAnimator(body);
-	body->drop();
+	addHall(Author);
 	play();
 	scene::ICameraSceneNode* player = Run->Player->getCurrentSceneManager()->getActiveCamera();
 	ASSERT_NE(nullptr, player);
@@ -499,34 +508,14 @@ SWindowPicture waitForPicture(const std::string& window, const TempFile& scratch
 	return picture;
 }
 
-//! A hall with a floor, a wall across it and a block behind the wall that only a camera
-//! beyond the wall could see, walked through by a first-person camera with a collision
-//! response. The camera looks at the wall along +Z from 19 units in front of it.
+//! The hall as a document of its own.
 Bytes hallDocument()
 {
 	CDocumentBuilder builder;
 	builder.setCaption("Hall");
 	CDravel3DScene* scene = builder.addScene("hall", Sky);
 	builder.Document->setStartSceneIndex(0);
-	scene::ISceneManager* smgr = scene->getSceneManager();
-	addBox(smgr, "Floor", core::vector3df(0, -0.5f, 0), core::vector3df(80, 1, 80), Grey, true);
-	addBox(smgr, "Wall", core::vector3df(0, 4, 10), core::vector3df(80, 8, 2), Red, true);
-	addBox(smgr, "Beyond", core::vector3df(0, 3, 20), core::vector3df(20, 6, 4), Green);
-	CDravelCameraSceneNode* camera =
-	    addCamera(smgr, core::vector3df(0, 2, -10), core::vector3df(0, 2, 0));
-	CDravelAnimatorCameraFPS* walk = new CDravelAnimatorCameraFPS(smgr, 0);
-	walk->setMoveSpeed(0.004f);
-	walk->setVerticalMovement(false);
-	// Turning only while a button is held: the pointer plays no part in the walk.
-	walk->setLookOnlyWhenMouseDown(true);
-	camera->addAnimator(walk);
-	walk->drop();
-	CDravelAnimatorCollisionResponse* body = new CDravelAnimatorCollisionResponse(smgr);
-	body->setEllipsoidRadius(core::vector3df(1.5f, 2, 1.5f));
-	body->setEllipsoidTranslation(core::vector3df(0, 0, 0));
-	body->setGravity(core::vector3df(0, -0.1f, 0));
-	camera->addAnimator(body);
-	body->drop();
+	addHall(scene->getSceneManager());
 	return builder.save();
 }
 } // namespace
