@@ -98,7 +98,9 @@ CDravelCameraSceneNode* addCamera(scene::ISceneManager* smgr, const core::vector
 void addHall(scene::ISceneManager* smgr)
 {
 	addBox(smgr, "Floor", core::vector3df(0, -0.5f, 0), core::vector3df(80, 1, 80), Grey, true);
-	addBox(smgr, "Wall", core::vector3df(0, 4, 10), core::vector3df(80, 8, 2), Red, true);
+	// The wall reaches a unit into the floor: a seam where their faces only meet lets the
+	// rasterizer leave a crack of a pixel through which the block behind shows.
+	addBox(smgr, "Wall", core::vector3df(0, 3.5f, 10), core::vector3df(80, 9, 2), Red, true);
 	addBox(smgr, "Beyond", core::vector3df(0, 3, 20), core::vector3df(20, 6, 4), Green);
 	CDravelCameraSceneNode* camera =
 	    addCamera(smgr, core::vector3df(0, 2, -10), core::vector3df(0, 2, 0));
